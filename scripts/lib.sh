@@ -1,0 +1,62 @@
+# Shared by run.sh and test.sh: package installation and server helpers.
+
+VELORIN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-translations-l10n libgl-dev
+  libpq-dev libmariadb-dev libcrypt-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  postgresql-15 mariadb-server
+  xvfb xauth poppler-utils fonts-dejavu-core
+)
+PG_BINDIR=/usr/lib/postgresql/15/bin
+
+log() { printf '%s\n' "$*" >&2; }
+die() { log "erro: $*"; exit 1; }
+
+# Runs a command as root: directly, or through sudo for an ordinary user.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"
+  elif command -v sudo >/dev/null 2>&1; then sudo "$@"
+  else die "é preciso ser root ou ter sudo para instalar: $*"
+  fi
+}
+
+# Installs the Debian packages that are missing (the package lists are refreshed first).
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "instalando pacotes: ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# True when something listens on 127.0.0.1:$1.
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# A free loopback port in the range given (default 20000–40000).
+free_port() {
+  local lo=${1:-20000} hi=${2:-40000} p i
+  for i in $(seq 1 200); do
+    p=$(( lo + RANDOM % (hi - lo) ))
+    port_in_use "$p" || { echo "$p"; return 0; }
+  done
+  die "nenhuma porta livre encontrada"
+}
+
+# The user that runs the database servers: root may not run them, so root uses "postgres".
+server_user() { if [ "$(id -u)" -eq 0 ]; then echo postgres; else id -un; fi; }
+
+# Runs a command as the server user.
+as_server_user() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+build_dir_cmake() {
+  # build_dir_cmake DIR BUILD_TYPE [extra cmake args…]
+  local dir=$1 type=$2; shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}

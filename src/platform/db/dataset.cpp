@@ -1,0 +1,356 @@
+#include "platform/db/dataset.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+
+namespace velorin::db {
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+  if (a.isNull() != b.isNull()) return false;
+  if (a.isNull()) return true;
+  return a.typeId() == b.typeId() && a == b;
+}
+
+}  // namespace
+
+Dataset::Dataset(Session& session, QObject* parent) : QObject(parent), m_query(session) { session.attach(this); }
+
+Dataset::~Dataset() { session().detach(this); }
+
+void Dataset::setUpdateTable(const QString& table, const QString& keyColumn) {
+  m_updateTable = table;
+  m_updateKey = keyColumn;
+}
+
+void Dataset::setState(State s) {
+  if (m_state == s) return;
+  m_state = s;
+  Q_EMIT stateChanged(s);
+}
+
+void Dataset::open() {
+  if (isOpen()) close();
+  Result r = m_query.exec();
+  if (PQresultStatus(r.handle()) != PGRES_TUPLES_OK)
+    throw DbError(QStringLiteral("A instrução não devolve linhas: %1").arg(m_query.sql().value(0)));
+  m_result = std::move(r);
+  const int cols = m_result.columnCount();
+  m_fieldNames.clear();
+  m_fieldTypes.assign(static_cast<size_t>(cols), 0);
+  m_fieldTables.assign(static_cast<size_t>(cols), 0);
+  m_fieldColumns.assign(static_cast<size_t>(cols), 0);
+  for (int c = 0; c < cols; ++c) {
+    m_fieldNames.append(m_result.columnName(c));
+    m_fieldTypes[static_cast<size_t>(c)] = m_result.columnType(c);
+    m_fieldTables[static_cast<size_t>(c)] = m_result.columnTable(c);
+    m_fieldColumns[static_cast<size_t>(c)] = m_result.columnFromTable(c);
+  }
+  const int n = m_result.rowCount();
+  m_rows.assign(static_cast<size_t>(n), Row{});
+  for (int i = 0; i < n; ++i) m_rows[static_cast<size_t>(i)].resultRow = i;
+  m_current = n > 0 ? 0 : -1;
+  m_bof = true;
+  m_eof = n == 0;
+  setState(State::Browsing);
+  Q_EMIT opened();
+  Q_EMIT dataChanged();
+  Q_EMIT currentRowChanged(m_current);
+}
+
+void Dataset::close() {
+  if (m_state == State::Closed) return;
+  m_rows.clear();
+  m_result = Result();
+  m_buffer.clear();
+  m_modified.clear();
+  m_current = -1;
+  m_eof = m_bof = true;
+  setState(State::Closed);
+  Q_EMIT closed();
+  Q_EMIT dataChanged();
+}
+
+void Dataset::sessionClosing() { close(); }
+
+void Dataset::refresh() {
+  const int row = m_current;
+  open();
+  if (row >= 0 && row < rowCount()) seek(row);
+}
+
+bool Dataset::seek(int row) {
+  requireOpen();
+  if (isEditing()) post();
+  if (m_rows.empty()) {
+    m_eof = m_bof = true;
+    return false;
+  }
+  m_bof = row < 0;
+  m_eof = row >= rowCount();
+  const int target = std::clamp(row, 0, rowCount() - 1);
+  if (target != m_current) {
+    m_current = target;
+    Q_EMIT currentRowChanged(m_current);
+  }
+  return !m_bof && !m_eof;
+}
+
+bool Dataset::next() {
+  requireOpen();
+  if (m_current + 1 >= rowCount()) {
+    m_eof = true;
+    return false;
+  }
+  return seek(m_current + 1);
+}
+
+bool Dataset::prior() {
+  requireOpen();
+  if (m_current <= 0) {
+    m_bof = true;
+    return false;
+  }
+  return seek(m_current - 1);
+}
+
+int Dataset::fieldIndex(const QString& name) const {
+  const qsizetype exact = m_fieldNames.indexOf(name);
+  if (exact >= 0) return static_cast<int>(exact);
+  for (qsizetype i = 0; i < m_fieldNames.size(); ++i)
+    if (m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+unsigned int Dataset::fieldType(int col) const { return m_fieldTypes.at(static_cast<size_t>(col)); }
+
+int Dataset::requireField(const QString& name) const {
+  const int i = fieldIndex(name);
+  if (i < 0) throw DbError(QStringLiteral("Campo não encontrado: %1").arg(name));
+  return i;
+}
+
+void Dataset::requireOpen() const {
+  if (m_state == State::Closed) throw DbError(QStringLiteral("A consulta não está aberta."));
+}
+
+void Dataset::requireRow() const {
+  requireOpen();
+  if (m_current < 0) throw DbError(QStringLiteral("Nenhum registro selecionado."));
+}
+
+QVariant Dataset::value(int row, int col) const {
+  if (row < 0 || row >= rowCount() || col < 0 || col >= m_fieldNames.size()) return {};
+  const Row& r = m_rows[static_cast<size_t>(row)];
+  if (r.values) return (*r.values)[static_cast<size_t>(col)];
+  return m_result.value(r.resultRow, col);
+}
+
+QVariant Dataset::value(int col) const {
+  if (isEditing()) return m_buffer.at(static_cast<size_t>(col));
+  return value(m_current, col);
+}
+
+QVariant Dataset::value(const QString& name) const { return value(requireField(name)); }
+
+QByteArrayView Dataset::rawBytes(const QString& name) const {
+  const int col = requireField(name);
+  if (isEditing()) {
+    const QVariant& v = m_buffer[static_cast<size_t>(col)];
+    if (v.typeId() == QMetaType::QByteArray) {
+      const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+      return QByteArrayView(*b);
+    }
+    return {};
+  }
+  if (m_current < 0) return {};
+  const Row& r = m_rows[static_cast<size_t>(m_current)];
+  if (r.values) {
+    const QVariant& v = (*r.values)[static_cast<size_t>(col)];
+    if (v.typeId() != QMetaType::QByteArray) return {};
+    return QByteArrayView(*static_cast<const QByteArray*>(v.constData()));
+  }
+  if (m_result.isNull(r.resultRow, col)) return {};
+  return QByteArrayView(m_result.rawData(r.resultRow, col), m_result.rawLength(r.resultRow, col));
+}
+
+void Dataset::loadBuffer() {
+  const auto n = static_cast<size_t>(m_fieldNames.size());
+  m_buffer.assign(n, QVariant());
+  m_modified.assign(n, false);
+  if (m_state == State::Editing)
+    for (size_t c = 0; c < n; ++c) m_buffer[c] = value(m_current, static_cast<int>(c));
+}
+
+void Dataset::edit() {
+  requireRow();
+  if (isEditing()) return;
+  m_state = State::Editing;  // loadBuffer reads the stored row
+  loadBuffer();
+  m_state = State::Browsing;
+  setState(State::Editing);
+}
+
+void Dataset::insert() {
+  requireOpen();
+  if (isEditing()) post();
+  m_rowBeforeInsert = m_current;
+  m_state = State::Inserting;
+  loadBuffer();
+  m_state = State::Browsing;
+  setState(State::Inserting);
+}
+
+void Dataset::setValue(const QString& name, const QVariant& v) {
+  const int col = requireField(name);
+  if (!isEditing()) {
+    if (m_current >= 0) {
+      edit();
+    } else {
+      insert();
+    }
+  }
+  const auto c = static_cast<size_t>(col);
+  if (sameValue(m_buffer[c], v)) return;
+  m_buffer[c] = v;
+  m_modified[c] = true;
+  Q_EMIT fieldChanged(m_fieldNames[col]);
+}
+
+bool Dataset::isModified(const QString& name) const {
+  const int col = fieldIndex(name);
+  return isEditing() && col >= 0 && m_modified[static_cast<size_t>(col)];
+}
+
+void Dataset::cancel() {
+  if (!isEditing()) return;
+  if (m_state == State::Inserting) m_current = m_rowBeforeInsert;
+  m_buffer.clear();
+  m_modified.clear();
+  setState(State::Browsing);
+  Q_EMIT currentRowChanged(m_current);
+}
+
+Dataset::Target Dataset::writeTarget() {
+  const Session::TableInfo* info = nullptr;
+  if (!m_updateTable.isEmpty()) {
+    info = &session().tableInfo(m_updateTable);
+  } else {
+    for (unsigned int t : m_fieldTables) {
+      if (t != 0) {
+        info = &session().tableInfo(t);
+        break;
+      }
+    }
+  }
+  if (!info || info->name.isEmpty()) throw DbError(QStringLiteral("A consulta não tem tabela para gravar."));
+  Target target;
+  target.table = quoteIdentifier(info->schema) + QLatin1Char('.') + quoteIdentifier(info->name);
+  target.key = m_updateKey.isEmpty() ? info->keyColumn : m_updateKey;
+  if (!m_updateKey.isEmpty() && !info->columns.values().contains(m_updateKey))
+    throw DbError(QStringLiteral("Campo não encontrado: %1").arg(m_updateKey));
+  target.columns.assign(static_cast<size_t>(m_fieldNames.size()), QString());
+  for (size_t c = 0; c < target.columns.size(); ++c) {
+    if (m_fieldTables[c] == info->oid) target.columns[c] = info->columns.value(m_fieldColumns[c]);
+    if (target.columns[c] == target.key && !target.key.isEmpty()) target.keyField = static_cast<int>(c);
+  }
+  return target;
+}
+
+void Dataset::storeReturned(const Result& r, const Target& target, bool appendRow) {
+  auto values = std::make_shared<std::vector<QVariant>>(m_buffer);
+  for (size_t c = 0; c < target.columns.size(); ++c) {
+    if (target.columns[c].isEmpty()) continue;
+    const int rc = r.columnIndex(target.columns[c]);
+    if (rc >= 0) (*values)[c] = r.value(0, rc);
+  }
+  if (appendRow) {
+    m_rows.push_back(Row{-1, std::move(values)});
+    m_current = rowCount() - 1;
+  } else {
+    m_rows[static_cast<size_t>(m_current)] = Row{-1, std::move(values)};
+  }
+}
+
+// Columns returned after a write: those the dataset shows from the target table, less blobs,
+// which the buffer already holds.
+static QString returningList(const Dataset& ds, const std::vector<QString>& columns) {
+  QStringList out;
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (!columns[c].isEmpty() && ds.fieldType(static_cast<int>(c)) != oid::Bytea)
+      out.append(quoteIdentifier(columns[c]));
+  return out.isEmpty() ? QStringLiteral("1") : out.join(QStringLiteral(", "));
+}
+
+void Dataset::post() {
+  if (!isEditing()) return;
+  const Target target = writeTarget();
+  std::vector<Param> params;
+  QStringList names;
+  for (size_t c = 0; c < target.columns.size(); ++c) {
+    if (!m_modified[c] || target.columns[c].isEmpty()) continue;
+    names.append(quoteIdentifier(target.columns[c]));
+    params.push_back(Param::fromVariant(m_buffer[c]));
+  }
+  const QString returning = returningList(*this, target.columns);
+  if (m_state == State::Inserting) {
+    QString sql;
+    if (names.isEmpty()) {
+      sql = QStringLiteral("insert into %1 default values returning %2").arg(target.table, returning);
+    } else {
+      QStringList placeholders;
+      for (qsizetype i = 0; i < names.size(); ++i) placeholders.append(QLatin1Char('$') + QString::number(i + 1));
+      sql = QStringLiteral("insert into %1 (%2) values (%3) returning %4")
+                .arg(target.table, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
+                     returning);
+    }
+    const Result r = session().execRaw(sql, params);
+    storeReturned(r, target, true);
+  } else {
+    if (!names.isEmpty()) {
+      if (target.keyField < 0) throw DbError(QStringLiteral("A consulta não tem a chave da tabela para gravar."));
+      QStringList sets;
+      for (qsizetype i = 0; i < names.size(); ++i) sets.append(names[i] + QStringLiteral(" = $") + QString::number(i + 1));
+      params.push_back(Param::fromVariant(value(m_current, target.keyField)));
+      const QString sql = QStringLiteral("update %1 set %2 where %3 = $%4 returning %5")
+                              .arg(target.table, sets.join(QStringLiteral(", ")), quoteIdentifier(target.key))
+                              .arg(params.size())
+                              .arg(returning);
+      const Result r = session().execRaw(sql, params);
+      if (r.rowCount() == 0)
+        throw DbError(QStringLiteral("O registro não existe mais no banco de dados: foi excluído por outro usuário."));
+      storeReturned(r, target, false);
+    }
+  }
+  m_buffer.clear();
+  m_modified.clear();
+  setState(State::Browsing);
+  m_eof = m_bof = false;
+  Q_EMIT dataChanged();
+  Q_EMIT currentRowChanged(m_current);
+}
+
+void Dataset::remove() {
+  requireRow();
+  if (m_state == State::Inserting) {
+    cancel();
+    return;
+  }
+  const Target target = writeTarget();
+  if (target.keyField < 0) throw DbError(QStringLiteral("A consulta não tem a chave da tabela para excluir."));
+  const QVariant key = value(m_current, target.keyField);
+  session().execRaw(QStringLiteral("delete from %1 where %2 = $1").arg(target.table, quoteIdentifier(target.key)),
+                    {Param::fromVariant(key)});
+  m_buffer.clear();
+  m_modified.clear();
+  m_rows.erase(m_rows.begin() + m_current);
+  if (m_current >= rowCount()) m_current = rowCount() - 1;
+  m_eof = m_rows.empty();
+  setState(State::Browsing);
+  Q_EMIT dataChanged();
+  Q_EMIT currentRowChanged(m_current);
+}
+
+}  // namespace velorin::db

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "platform/db/query.h"
+
+#include <QByteArrayView>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace velorin::db {
+
+// A query with a current row, and the states closed, browsing, inserting and editing.
+// Rows stay in libpq's result and are decoded when read. `post` writes to the table the
+// columns come from: an insert of the fields that were set, returning the stored row with its
+// assigned key, or an update of the changed fields by the table's key.
+class Dataset : public QObject {
+  Q_OBJECT
+ public:
+  enum class State { Closed, Browsing, Inserting, Editing };
+  Q_ENUM(State)
+
+  explicit Dataset(Session& session, QObject* parent = nullptr);
+  ~Dataset() override;
+
+  Query& query() { return m_query; }
+  const Query& query() const { return m_query; }
+  Session& session() const { return m_query.session(); }
+  // Shorthands for the query's lines and parameters.
+  QStringList& sql() { return m_query.sql(); }
+  void setSql(const QString& text) { m_query.setSql(text); }
+  void setParam(const QString& name, const Param& value) { m_query.setParam(name, value); }
+  void setParam(const QString& name, const QVariant& value) { m_query.setParam(name, value); }
+
+  // The table that `post` and `remove` write, when the columns do not tell it (or to pick one
+  // of a join). Only names the program itself passes; checked against the catalog on use.
+  void setUpdateTable(const QString& table, const QString& keyColumn = {});
+
+  void open();    // runs the query; the first row becomes current
+  void close();   // drops the rows; an edit in progress is discarded
+  void refresh(); // runs the query again, keeping the current row's position where possible
+  bool isOpen() const { return m_state != State::Closed; }
+  State state() const { return m_state; }
+  bool isEditing() const { return m_state == State::Inserting || m_state == State::Editing; }
+
+  int rowCount() const { return static_cast<int>(m_rows.size()); }
+  bool isEmpty() const { return m_rows.empty(); }
+  int currentRow() const { return m_current; }  // -1 when there is no row
+  bool first() { return seek(0); }
+  bool last() { return seek(rowCount() - 1); }
+  bool next();
+  bool prior();
+  bool seek(int row);
+  bool eof() const { return m_eof; }
+  bool bof() const { return m_bof; }
+
+  QStringList fieldNames() const { return m_fieldNames; }
+  int fieldIndex(const QString& name) const;  // -1 when absent; case-insensitive as a fallback
+  bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+  unsigned int fieldType(int col) const;
+
+  // Current row's value (the edit buffer while editing or inserting); invalid QVariant when
+  // there is no current row. Throws DbError for an unknown field name.
+  QVariant value(const QString& name) const;
+  QVariant value(int col) const;
+  QVariant value(int row, int col) const;  // any row, as stored
+  bool isNull(const QString& name) const { return value(name).isNull(); }
+  // A stored value's bytes without a copy, valid until the dataset changes or closes.
+  QByteArrayView rawBytes(const QString& name) const;
+
+  // Sets a field of the edit buffer; starts editing when browsing a row.
+  void setValue(const QString& name, const QVariant& v);
+  bool isModified(const QString& name) const;
+
+  void edit();
+  void insert();  // a new row at the end, every field NULL
+  void post();    // throws DbError; the row stays in its editing state on failure
+  void cancel();
+  void remove();  // deletes the current row by its key
+
+ Q_SIGNALS:
+  void stateChanged(velorin::db::Dataset::State state);
+  void currentRowChanged(int row);
+  void fieldChanged(const QString& name);
+  void dataChanged();  // rows reloaded, posted or removed
+  void opened();
+  void closed();
+
+ private:
+  struct Row {
+    int resultRow = -1;                       // row of m_result, or -1 when stored in values
+    std::shared_ptr<std::vector<QVariant>> values;  // rows written by this dataset
+  };
+  struct Target {
+    QString table;  // quoted, schema-qualified
+    QString key;    // key column name
+    int keyField = -1;
+    std::vector<QString> columns;  // per field: its column in the table, empty when not written
+  };
+
+  void setState(State s);
+  void requireOpen() const;
+  void requireRow() const;
+  int requireField(const QString& name) const;
+  Target writeTarget();
+  void loadBuffer();
+  void storeReturned(const Result& r, const Target& target, bool appendRow);
+  friend class Session;
+  void sessionClosing();
+
+  Query m_query;
+  State m_state = State::Closed;
+  Result m_result;
+  QStringList m_fieldNames;
+  std::vector<unsigned int> m_fieldTypes;
+  std::vector<unsigned int> m_fieldTables;
+  std::vector<int> m_fieldColumns;
+  std::vector<Row> m_rows;
+  int m_current = -1;
+  bool m_eof = true;
+  bool m_bof = true;
+  std::vector<QVariant> m_buffer;
+  std::vector<bool> m_modified;
+  int m_rowBeforeInsert = -1;
+  QString m_updateTable;
+  QString m_updateKey;
+};
+
+}  // namespace velorin::db

@@ -1,0 +1,96 @@
+#include "support/testdb.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace velorin::test {
+
+const TestCluster& TestCluster::get() {
+  static const TestCluster cluster = [] {
+    const auto env = QProcessEnvironment::systemEnvironment();
+    TestCluster c;
+    c.host = env.value(QStringLiteral("VELORIN_TEST_PGHOST"), QStringLiteral("127.0.0.1"));
+    c.port = env.value(QStringLiteral("VELORIN_TEST_PGPORT")).toInt();
+    c.user = env.value(QStringLiteral("VELORIN_TEST_PGUSER"), QStringLiteral("postgres"));
+    c.templateDb = env.value(QStringLiteral("VELORIN_TEST_TEMPLATE"), QStringLiteral("velorin_template"));
+    c.pgctl = env.value(QStringLiteral("VELORIN_TEST_PGCTL"));
+    return c;
+  }();
+  return cluster;
+}
+
+db::ConnectionParams TestCluster::params(const QString& database) const {
+  db::ConnectionParams p;
+  p.host = host;
+  p.port = port;
+  p.user = user;
+  p.database = database;
+  p.sslMode = QStringLiteral("disable");
+  return p;
+}
+
+void TestCluster::control(const QString& verb) {
+  const QString script = get().pgctl;
+  ASSERT_FALSE(script.isEmpty()) << "VELORIN_TEST_PGCTL not set";
+  ASSERT_EQ(QProcess::execute(script, {verb}), 0) << "pgctl " << verb.toStdString();
+}
+
+TestDatabase::TestDatabase() {
+  static std::atomic<int> counter{0};
+  const auto& c = TestCluster::get();
+  m_name = QStringLiteral("t_%1_%2").arg(::getpid()).arg(counter++);
+  db::Session admin;
+  admin.open(c.params(QStringLiteral("postgres")));
+  admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                 .arg(db::quoteIdentifier(m_name), db::quoteIdentifier(c.templateDb)));
+}
+
+TestDatabase::~TestDatabase() {
+  try {
+    db::Session admin;
+    admin.open(TestCluster::get().params(QStringLiteral("postgres")));
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(m_name)));
+  } catch (const db::DbError&) {
+    // The cluster may be down after a fault test; the whole cluster is thrown away anyway.
+  }
+}
+
+db::ConnectionParams TestDatabase::params() const { return TestCluster::get().params(m_name); }
+
+std::unique_ptr<db::Session> TestDatabase::connect() const {
+  auto s = std::make_unique<db::Session>();
+  s->open(params());
+  return s;
+}
+
+void DbTest::SetUp() {
+  VELORIN_REQUIRE_CLUSTER();
+  database = std::make_unique<TestDatabase>();
+  session = database->connect();
+}
+
+void DbTest::TearDown() {
+  session.reset();
+  database.reset();
+}
+
+db::Result DbTest::sql(const QString& text, const QHash<QString, db::Param>& params) {
+  try {
+    return session->exec(text, params);
+  } catch (const db::DbError& e) {
+    ADD_FAILURE() << "SQL failed: " << text.toStdString() << "\n" << e.what();
+    return {};
+  }
+}
+
+QVariant DbTest::scalar(const QString& text, const QHash<QString, db::Param>& params) {
+  const db::Result r = sql(text, params);
+  if (r.isNull() || r.rowCount() == 0 || r.columnCount() == 0) return {};
+  return r.value(0, 0);
+}
+
+}  // namespace velorin::test

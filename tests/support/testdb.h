@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/db/session.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace velorin::test {
+
+// The throwaway PostgreSQL cluster that test.sh starts, described by VELORIN_TEST_* variables.
+struct TestCluster {
+  QString host;
+  int port = 0;
+  QString user;
+  QString templateDb;
+  QString pgctl;  // helper script: stop | start | restart
+  bool available() const { return port > 0; }
+  static const TestCluster& get();
+  db::ConnectionParams params(const QString& database) const;
+  // Stops, starts or restarts the server (only from tests that run alone).
+  static void control(const QString& verb);
+};
+
+// A database of its own for one test, cloned from the template that holds the schema, and
+// dropped when the test ends.
+class TestDatabase {
+ public:
+  TestDatabase();
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  const QString& name() const { return m_name; }
+  db::ConnectionParams params() const;
+  std::unique_ptr<db::Session> connect() const;
+
+ private:
+  QString m_name;
+};
+
+// A test with its own database and an open session on it.
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs SQL on the test's session; fails the test on an error.
+  db::Result sql(const QString& text, const QHash<QString, db::Param>& params = {});
+  // First column of the first row.
+  QVariant scalar(const QString& text, const QHash<QString, db::Param>& params = {});
+
+  std::unique_ptr<TestDatabase> database;
+  std::unique_ptr<db::Session> session;
+};
+
+}  // namespace velorin::test
+
+// Skips a database test when no cluster was started (for a plain `ctest` outside test.sh).
+#define VELORIN_REQUIRE_CLUSTER()                                        \
+  do {                                                                   \
+    if (!::velorin::test::TestCluster::get().available())                \
+      GTEST_SKIP() << "VELORIN_TEST_PGPORT not set: run through test.sh"; \
+  } while (0)
