@@ -216,7 +216,18 @@ Result Session::exec(const QString& sql, const QHash<QString, Param>& params) {
   const TranslatedSql t = translateNamedParameters(sql);
   std::vector<Param> bound;
   bound.reserve(static_cast<size_t>(t.names.size()));
-  for (const QString& name : t.names) bound.push_back(params.value(name));
+  for (const QString& name : t.names) {
+    auto it = params.constFind(name);
+    if (it == params.constEnd()) {
+      for (auto j = params.constBegin(); j != params.constEnd(); ++j) {
+        if (j.key().compare(name, Qt::CaseInsensitive) == 0) {
+          it = j;
+          break;
+        }
+      }
+    }
+    bound.push_back(it == params.constEnd() ? Param() : *it);
+  }
   return execRaw(t.text, bound);
 }
 
