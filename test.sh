@@ -49,7 +49,7 @@ cat >"$work/pgctl" <<CTL
 exec_ctl() { as_server_user "$PG_BINDIR/pg_ctl" -D "$pgdata" -l "$work/pg.log" -w "\$@" >/dev/null; }
 case "\$1" in
   stop) exec_ctl -m fast stop ;;
-  start) exec_ctl start ;;
+  start) as_server_user "$PG_BINDIR/pg_ctl" -D "$pgdata" status >/dev/null 2>&1 && exit 0; exec_ctl start ;;
   restart) exec_ctl -m fast restart ;;
   *) exit 2 ;;
 esac

@@ -39,14 +39,15 @@ void TestCluster::control(const QString& verb) {
   ASSERT_EQ(QProcess::execute(script, {verb}), 0) << "pgctl " << verb.toStdString();
 }
 
-TestDatabase::TestDatabase() {
+TestDatabase::TestDatabase(bool empty) {
   static std::atomic<int> counter{0};
   const auto& c = TestCluster::get();
   m_name = QStringLiteral("t_%1_%2").arg(::getpid()).arg(counter++);
   db::Session admin;
   admin.open(c.params(QStringLiteral("postgres")));
   admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
-                 .arg(db::quoteIdentifier(m_name), db::quoteIdentifier(c.templateDb)));
+                 .arg(db::quoteIdentifier(m_name),
+                      empty ? QStringLiteral("template0") : db::quoteIdentifier(c.templateDb)));
 }
 
 TestDatabase::~TestDatabase() {

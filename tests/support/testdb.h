@@ -28,7 +28,8 @@ struct TestCluster {
 // dropped when the test ends.
 class TestDatabase {
  public:
-  TestDatabase();
+  // Cloned from the schema template, or an empty database when `empty` is true.
+  explicit TestDatabase(bool empty = false);
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
