@@ -31,7 +31,12 @@ set_pgpass() {
   mv "$tmp" "$pgpass"
 }
 
-generate_password() { LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom | head -c 16; }
+# Random upper-case letters and digits (the program's password boxes type upper case).
+generate_password() {
+  local chars
+  chars=$(head -c 4096 /dev/urandom | LC_ALL=C tr -dc 'A-Z0-9')
+  printf '%s' "${chars:0:${1:-16}}"
+}
 
 cluster_running() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -82,7 +87,7 @@ if ! psql "host=127.0.0.1 port=$PORT user=postgres dbname=postgres" -Atc "select
   createdb -h 127.0.0.1 -p "$PORT" -U postgres "$DBNAME"
   "$ADMIN" --conninfo "$conn" init
   "$ADMIN" --conninfo "$conn" demo
-  admin_password=$(generate_password | head -c 8)
+  admin_password=$(generate_password 10)
   admin_code=$(printf '%s\n' "$admin_password" | "$ADMIN" --conninfo "$conn" create-admin "Administrador" | tail -n 1)
   cat <<MSG
 
