@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/report/datasource.h"
+#include "platform/report/prepared.h"
+#include "platform/report/template.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+namespace velorin::report {
+
+struct LayoutOptions {
+  QDate today = QDate::currentDate();  // [date]
+  QTime now = QTime::currentTime();    // [time]
+  // Called every few rows with the rows done and the row count; returning false cancels.
+  std::function<bool(int done, int total)> progress;
+};
+
+// Lays a template out over its data sources (by name) into prepared pages. `fileName` names
+// the template in error texts. Throws ReportError for a data source or field the template
+// names but the data does not have. Returns false when the progress callback cancelled.
+bool layoutReport(const Template& t, const QString& fileName,
+                  const QHash<QString, DataSource*>& sources, const LayoutOptions& options,
+                  PreparedReport& out);
+
+// A value as a report prints it: `format` is a date pattern (dd/MM/yyyy) for dates and times
+// and a number pattern for numbers, where ',' marks the decimals and '.' the thousands
+// (#.##0,00). Without a format: dates as dd/MM/yyyy, numbers in Brazilian notation.
+QString formatValue(const QVariant& value, const QString& format);
+
+}  // namespace velorin::report

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QImage>
+#include <QString>
+
+namespace velorin::ui {
+
+// The stored form of a servant's photo: a 4-byte little-endian length n, n bytes of the
+// picture kind's text ("jpeg"), then the picture file's bytes.
+struct PhotoParts {
+  QString kind;       // as stored, e.g. "jpeg"; empty when the header is absent or unreadable
+  QByteArray picture; // the picture file's bytes (the whole column when there is no header)
+};
+
+// Splits a stored photo into its kind and picture bytes. A column without a readable header
+// (length that does not fit, a kind text that is not a short run of letters and digits) comes
+// back whole, with an empty kind.
+PhotoParts splitPhoto(QByteArrayView stored);
+
+// Decodes a stored photo. The kind chooses the decoder when it names a format Qt reads;
+// otherwise, or when that fails, the whole column is decoded by recognising its content.
+// A null image means no photo (empty, NULL or undecodable column).
+QImage decodePhoto(QByteArrayView stored);
+
+// The stored form of a picture file of the given kind ("jpeg").
+QByteArray encodePhoto(const QByteArray& pictureFile, const QString& kind = QStringLiteral("jpeg"));
+
+}  // namespace velorin::ui
