@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace velorin::desktop {
+
+// The local file of a download could not be created or written; the text is the system's.
+class FileError : public std::runtime_error {
+ public:
+  explicit FileError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+  const QString& text() const noexcept { return m_text; }
+
+ private:
+  QString m_text;
+};
+
+struct DownloadOptions {
+  QString userAgent;
+  // The transfer is given up when no data arrives for this long.
+  int stallTimeoutMs = 30000;
+};
+
+// Copies the resource at `url` into `filePath`, blocking user input until the transfer ends.
+// The bytes go to a temporary file beside the target, which replaces the target only when
+// the whole resource arrived with a success status: on any failure the target is left as it
+// was (absent or the old file). Uses the system's proxy settings and follows redirects that
+// do not lower security. Returns false when the address cannot be opened, answers with an
+// error status or the transfer breaks off; throws FileError when the local file cannot be
+// created or written.
+bool downloadFile(const QUrl& url, const QString& filePath, const DownloadOptions& options = {});
+
+}  // namespace velorin::desktop
