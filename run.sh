@@ -59,7 +59,7 @@ if ! cluster_exists; then
   log "criando o cluster PostgreSQL em 127.0.0.1:$PORT…"
   if [ "$(id -u)" -eq 0 ]; then
     chown postgres "$pwfile"
-    pg_createcluster -p "$PORT" --encoding=UTF8 --start-conf=manual 15 velorin -- --auth=scram-sha-256 --pwfile="$pwfile" >/dev/null
+    pg_createcluster -p "$PORT" --encoding=UTF8 --start-conf=manual 15 velorin -- --auth-local=peer --auth-host=scram-sha-256 --pwfile="$pwfile" >/dev/null
     printf "listen_addresses = '127.0.0.1'\n" >/etc/postgresql/15/velorin/conf.d/velorin.conf
   else
     "$PG_BINDIR/initdb" -D "$product_dir/pgdata" -U postgres --auth=scram-sha-256 --pwfile="$pwfile" -E UTF8 >/dev/null
