@@ -21,26 +21,13 @@ mydata=$work/mysql
 
 cleanup() {
   set +e
-  as_server_user "$PG_BINDIR/pg_ctl" -D "$pgdata" -m immediate stop >/dev/null 2>&1
+  stop_pg_cluster "$work"
   if [ -f "$work/mysql.pid" ]; then kill "$(cat "$work/mysql.pid")" 2>/dev/null; sleep 1; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# PostgreSQL: trust on loopback only, socket in the work folder.
-mkdir -p "$pgdata" "$work/run"
-[ "$(id -u)" -eq 0 ] && chown -R postgres: "$work"
-as_server_user "$PG_BINDIR/initdb" -D "$pgdata" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
-cat >>"$pgdata/postgresql.conf" <<CONF
-listen_addresses = '127.0.0.1'
-port = $pg_port
-unix_socket_directories = '$work/run'
-fsync = off
-synchronous_commit = off
-full_page_writes = off
-max_connections = 200
-CONF
-as_server_user "$PG_BINDIR/pg_ctl" -D "$pgdata" -l "$work/pg.log" -w start >/dev/null
+start_pg_cluster "$work" "$pg_port"
 
 # The restart helper lets fault tests stop and start the server.
 cat >"$work/pgctl" <<CTL

@@ -60,3 +60,27 @@ build_dir_cmake() {
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
+
+# start_pg_cluster DIR PORT: a throwaway cluster in DIR/pg (trust on loopback only, socket in
+# DIR/run), tuned for speed over durability.
+start_pg_cluster() {
+  local dir=$1 port=$2
+  mkdir -p "$dir/pg" "$dir/run"
+  chmod 755 "$dir"
+  [ "$(id -u)" -eq 0 ] && chown -R postgres: "$dir/pg" "$dir/run"
+  as_server_user "$PG_BINDIR/initdb" -D "$dir/pg" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+  cat >>"$dir/pg/postgresql.conf" <<CONF
+listen_addresses = '127.0.0.1'
+port = $port
+unix_socket_directories = '$dir/run'
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+max_connections = 200
+CONF
+  as_server_user "$PG_BINDIR/pg_ctl" -D "$dir/pg" -l "$dir/pg.log" -w start >/dev/null
+}
+
+stop_pg_cluster() {
+  [ -d "$1/pg" ] && as_server_user "$PG_BINDIR/pg_ctl" -D "$1/pg" -m immediate stop >/dev/null 2>&1 || true
+}

@@ -1,0 +1,125 @@
+#include "benchutil.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <atomic>
+#include <malloc.h>
+
+// Heap accounting: every allocation of the process goes through these wrappers, which keep the
+// bytes in use and their peak. Exact where RSS is not (freed pages, mmap thresholds).
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace {
+std::atomic<long long> g_inUse{0};
+std::atomic<long long> g_peak{0};
+
+void account(long long delta) {
+  const long long now = g_inUse.fetch_add(delta, std::memory_order_relaxed) + delta;
+  long long peak = g_peak.load(std::memory_order_relaxed);
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+long long sizeOf(void* p) { return p ? static_cast<long long>(malloc_usable_size(p)) : 0; }
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+  void* p = __libc_malloc(n);
+  account(sizeOf(p));
+  return p;
+}
+void* calloc(size_t n, size_t m) {
+  void* p = __libc_calloc(n, m);
+  account(sizeOf(p));
+  return p;
+}
+void* realloc(void* old, size_t n) {
+  const long long before = sizeOf(old);
+  void* p = __libc_realloc(old, n);
+  if (p || n == 0) account(sizeOf(p) - before);
+  return p;
+}
+void free(void* p) {
+  account(-sizeOf(p));
+  __libc_free(p);
+}
+void* memalign(size_t a, size_t n) {
+  void* p = __libc_memalign(a, n);
+  account(sizeOf(p));
+  return p;
+}
+void* aligned_alloc(size_t a, size_t n) { return memalign(a, n); }
+int posix_memalign(void** out, size_t a, size_t n) {
+  *out = memalign(a, n);
+  return *out ? 0 : 12;
+}
+}
+
+namespace velorin::bench {
+
+namespace {
+
+double elapsedMs(const std::function<void()>& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+long long statusField(const char* key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray k(key);
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith(k)) return line.mid(k.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Pair medianPair(int runs, const std::function<void()>& ours, const std::function<void()>& raw) {
+  std::vector<double> a, b;
+  ours();  // warm both paths once
+  raw();
+  for (int i = 0; i < runs; ++i) {
+    if (i % 2 == 0) {
+      a.push_back(elapsedMs(ours));
+      b.push_back(elapsedMs(raw));
+    } else {
+      b.push_back(elapsedMs(raw));
+      a.push_back(elapsedMs(ours));
+    }
+  }
+  return {median(a), median(b)};
+}
+
+double medianMs(int runs, const std::function<void()>& f) {
+  std::vector<double> v;
+  for (int i = 0; i < runs; ++i) v.push_back(elapsedMs(f));
+  return median(v);
+}
+
+void resetPeakHeap() { g_peak.store(g_inUse.load()); }
+long long currentHeap() { return g_inUse.load(); }
+long long peakHeap() { return g_peak.load(); }
+
+long long currentRss() { return statusField("VmRSS:"); }
+
+QString benchConninfo() {
+  return QProcessEnvironment::systemEnvironment().value(QStringLiteral("VELORIN_BENCH_CONNINFO"));
+}
+
+}  // namespace velorin::bench

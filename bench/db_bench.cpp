@@ -1,0 +1,185 @@
+// The staff name search and large document fetches through Dataset, beside raw libpq.
+#include "benchutil.h"
+
+#include "platform/db/dataset.h"
+
+#include <libpq-fe.h>
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <memory>
+
+using namespace velorin;
+using bench::Pair;
+
+namespace {
+
+struct PgConnCloser {
+  void operator()(PGconn* c) const { PQfinish(c); }
+};
+using RawConn = std::unique_ptr<PGconn, PgConnCloser>;
+
+const QString kSearchLine = QString::fromUtf8(
+    "select codigo,nome,apelido,case WHEN efetivo_simnao='S' THEN 'Efetivo'WHEN efetivo_simnao='N' THEN 'Não "
+    "Efetivo'end AS QUADRO from servidores where nome like :Nome ");
+const QString kOrderLine = QStringLiteral(" order by codigo");
+
+void rawExecOrDie(PGconn* c, const char* sql) {
+  PGresult* r = PQexec(c, sql);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+    std::fprintf(stderr, "%s\n%s", sql, PQerrorMessage(c));
+    std::exit(1);
+  }
+  PQclear(r);
+}
+
+// Grows servidores to `rows` generated servants whose last name is one of 8000 made-up ones.
+void fillServants(PGconn* c, int rows) {
+  const QByteArray sql = QStringLiteral(
+                             "insert into servidores (nome, apelido, efetivo_simnao)\n"
+                             "select f[1 + i %% 12] || ' ' || l[1 + (i / 12) %% 10] || ' ' ||\n"
+                             "       initcap(s[1 + i %% 20] || s[1 + (i / 20) %% 20] || s[1 + (i / 400) %% 20]),\n"
+                             "       f[1 + i %% 12], case when i %% 3 = 0 then 'N' else 'S' end\n"
+                             "from generate_series((select count(*) from servidores) + 1, %1) i,\n"
+                             "  (select array['Ana','Maria','José','João','Antônio','Francisca','Carlos','Paulo',\n"
+                             "                'Pedro','Lucas','Luíza','Márcia'] f,\n"
+                             "          array['Silva','Santos','Oliveira','Souza','Rodrigues','Ferreira','Alves',\n"
+                             "                'Pereira','Lima','Gomes'] l,\n"
+                             "          array['ba','be','bi','bo','bu','da','de','di','do','du','ma','me','mi',\n"
+                             "                'mo','mu','ra','re','ri','ro','ru'] s) a")
+                             .arg(rows)
+                             .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                             .toUtf8();
+  rawExecOrDie(c, sql.constData());
+  rawExecOrDie(c, "analyze servidores");
+}
+
+long long searchThroughDataset(db::Session& s, const QString& pattern) {
+  db::Dataset ds(s);
+  ds.sql() = QStringList{kSearchLine, kOrderLine};
+  ds.setParam(QStringLiteral("Nome"), db::Param::text(pattern));
+  ds.open();
+  long long touched = 0;
+  const int cols = static_cast<int>(ds.fieldNames().size());
+  for (int r = 0; r < ds.rowCount(); ++r)
+    for (int c = 0; c < cols; ++c) touched += ds.value(r, c).toString().size();
+  return touched;
+}
+
+long long searchThroughLibpq(PGconn* c, const QString& pattern) {
+  const QByteArray sql = QString(kSearchLine + QLatin1Char('\n') + kOrderLine).replace(QStringLiteral(":Nome"), QStringLiteral("$1")).toUtf8();
+  const QByteArray p = pattern.toUtf8();
+  const char* values[] = {p.constData()};
+  PGresult* r = PQexecParams(c, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0);
+  long long touched = 0;
+  const int rows = PQntuples(r), cols = PQnfields(r);
+  for (int i = 0; i < rows; ++i)
+    for (int k = 0; k < cols; ++k) touched += QString::fromUtf8(PQgetvalue(r, i, k), PQgetlength(r, i, k)).size();
+  PQclear(r);
+  return touched;
+}
+
+// Both paths run on the same server connection, so that only the client layers differ
+// (separate backends land on different cores and differ by more than the layers do).
+void benchSearch(db::Session& s, PGconn* raw) {
+  std::printf("\nStaff name search (Dataset vs raw libpq; median ms of 15 runs)\n");
+  std::printf("%-9s %-12s %8s %10s %10s %7s\n", "rows", "pattern", "matches", "Dataset", "libpq", "ratio");
+  const struct {
+    const char* label;
+    QString pattern;
+  } patterns[] = {{"ends-with", QStringLiteral("%%Mirado")},
+                  {"contains", QStringLiteral("%Mirado%")},
+                  {"no-match", QStringLiteral("%%Xyzw")}};
+  for (int size : {10000, 100000, 1000000}) {
+    fillServants(raw, size);
+    for (const auto& p : patterns) {
+      long long a = 0, b = 0;
+      const Pair t = bench::medianPair(15, [&] { a = searchThroughDataset(s, p.pattern); },
+                                       [&] { b = searchThroughLibpq(s.handle(), p.pattern); });
+      if (a != b) std::fprintf(stderr, "mismatch: %lld vs %lld\n", a, b);
+      db::Dataset count(s);
+      count.setSql(QStringLiteral("select count(*) from servidores where nome like :n"));
+      count.setParam(QStringLiteral("n"), p.pattern);
+      count.open();
+      std::printf("%-9d %-12s %8lld %10.2f %10.2f %7.3f\n", size, p.label, count.value(0).toLongLong(), t.ours,
+                  t.raw, t.ratio());
+    }
+  }
+}
+
+void benchBlobs(db::Session& s, PGconn* raw) {
+  // The fetches, like the searches, share the session's connection.
+  std::printf("\nDocument fetch (bytea, binary; median ms of 7 runs; peak heap above the baseline)\n");
+  std::printf("%-7s %10s %10s %7s %14s %14s\n", "MB", "Dataset", "libpq", "ratio", "peak Dataset", "peak libpq");
+  rawExecOrDie(raw, "insert into servidores (nome) values ('Documentos do Benchmark')");
+  for (int mb : {20, 100}) {
+    QByteArray blob(mb * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator gen(static_cast<quint32>(mb));
+    gen.fillRange(reinterpret_cast<quint32*>(blob.data()), blob.size() / 4);
+    const int id = s.exec(QStringLiteral("insert into docs (idsvr, nome, doc, ext) values\n"
+                                         "((select max(codigo) from servidores), 'PDF', :doc, '.pdf') returning idgeral"),
+                          {{QStringLiteral("doc"), db::Param::bytes(blob)}})
+                       .value(0, 0)
+                       .toInt();
+    const long long blobBytes = blob.size();
+    blob = QByteArray();
+    const QByteArray idText = QByteArray::number(id);
+
+    long long sink = 0;
+    auto ours = [&] {
+      db::Dataset ds(s);
+      ds.setSql(QStringLiteral("select doc from docs where idgeral=:id"));
+      ds.setParam(QStringLiteral("id"), id);
+      ds.open();
+      const QByteArrayView v = ds.rawBytes(QStringLiteral("doc"));
+      sink += v.size() + static_cast<unsigned char>(v[v.size() / 2]);
+    };
+    auto viaLibpq = [&] {
+      const char* values[] = {idText.constData()};
+      PGresult* r =
+          PQexecParams(s.handle(), "select doc from docs where idgeral=$1", 1, nullptr, values, nullptr, nullptr, 1);
+      const int len = PQgetlength(r, 0, 0);
+      sink += len + static_cast<unsigned char>(PQgetvalue(r, 0, 0)[len / 2]);
+      PQclear(r);
+    };
+    const Pair t = bench::medianPair(7, ours, viaLibpq);
+    auto peakOf = [&](const std::function<void()>& f) {
+      bench::resetPeakHeap();
+      const long long base = bench::currentHeap();
+      f();
+      return bench::peakHeap() - base;
+    };
+    const long long peakOurs = peakOf(ours);
+    const long long peakRaw = peakOf(viaLibpq);
+    std::printf("%-7d %10.2f %10.2f %7.3f %9.2f×blob %9.2f×blob\n", mb, t.ours, t.raw, t.ratio(),
+                static_cast<double>(peakOurs) / static_cast<double>(blobBytes),
+                static_cast<double>(peakRaw) / static_cast<double>(blobBytes));
+    if (sink == 42) std::printf(" ");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QString conninfo = bench::benchConninfo();
+  if (conninfo.isEmpty()) {
+    std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
+    return 2;
+  }
+  db::Session session;
+  db::ConnectionParams p;
+  p.conninfo = conninfo;
+  session.open(p);
+  RawConn raw(PQconnectdb(conninfo.toUtf8().constData()));
+  if (PQstatus(raw.get()) != CONNECTION_OK) {
+    std::fprintf(stderr, "%s", PQerrorMessage(raw.get()));
+    return 1;
+  }
+  const QStringList args = QCoreApplication::arguments();
+  if (!args.contains(QStringLiteral("--blobs-only"))) benchSearch(session, raw.get());
+  if (!args.contains(QStringLiteral("--search-only"))) benchBlobs(session, raw.get());
+  return 0;
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs the benchmarks against a throwaway PostgreSQL cluster on a free loopback port.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
+ensure_packages "${VELORIN_PACKAGES[@]}"
+build_dir_cmake build/bench Release -DVELORIN_TESTS=OFF
+work=$(mktemp -d /tmp/velorin-bench.XXXXXX)
+trap 'stop_pg_cluster "$work"; rm -rf "$work"' EXIT
+port=$(free_port 40000 50000)
+start_pg_cluster "$work" "$port"
+conninfo="host=127.0.0.1 port=$port user=postgres dbname=velorin_bench"
+"$PG_BINDIR/createdb" -h 127.0.0.1 -p "$port" -U postgres velorin_bench
+build/bench/tools/velorin-admin/velorin-admin --conninfo "$conninfo" init >/dev/null
+for b in build/bench/bench/bench_* build/bench/bench/*/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  VELORIN_BENCH_CONNINFO=$conninfo "$b" "$@"
+done
