@@ -33,7 +33,7 @@ start_pg_cluster "$work" "$pg_port"
 cat >"$work/pgctl" <<CTL
 #!/usr/bin/env bash
 . "$PWD/scripts/lib.sh"
-exec_ctl() { as_server_user "$PG_BINDIR/pg_ctl" -D "$pgdata" -l "$work/pg.log" -w "\$@" >/dev/null; }
+exec_ctl() { as_server_user "$PG_BINDIR/pg_ctl" -D "$pgdata" -l "$work/run/pg.log" -w "\$@" >/dev/null; }
 case "\$1" in
   stop) exec_ctl -m fast stop ;;
   start) as_server_user "$PG_BINDIR/pg_ctl" -D "$pgdata" status >/dev/null 2>&1 && exit 0; exec_ctl start ;;

@@ -78,7 +78,7 @@ synchronous_commit = off
 full_page_writes = off
 max_connections = 200
 CONF
-  as_server_user "$PG_BINDIR/pg_ctl" -D "$dir/pg" -l "$dir/pg.log" -w start >/dev/null
+  as_server_user "$PG_BINDIR/pg_ctl" -D "$dir/pg" -l "$dir/run/pg.log" -w start >/dev/null
 }
 
 stop_pg_cluster() {

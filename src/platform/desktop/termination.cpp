@@ -42,15 +42,12 @@ void maybeQuit() {
 }  // namespace
 
 void requestTermination() {
-  const bool first = !g_requested;
   g_requested = true;
   g_pendingQuit = true;
-  if (first) {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* w : windows) {
-      auto* dialog = qobject_cast<QDialog*>(w);
-      if (dialog && dialog->isVisible() && dialog->isModal()) dialog->done(QDialog::Rejected);
-    }
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (QWidget* w : windows) {
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (dialog && dialog->isVisible() && dialog->isModal()) dialog->done(QDialog::Rejected);
   }
   scheduleQuit();
 }

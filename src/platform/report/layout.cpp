@@ -132,6 +132,15 @@ bool isNumberFormat(const QString& f) {
 
 QString formatValue(const QVariant& value, const QString& format) {
   if (!value.isValid() || value.isNull()) return {};
+  // A value map, "S=Efetivo;N=Não Efetivo": a code printed as its meaning.
+  if (format.contains(QLatin1Char('='))) {
+    const QString code = value.toString().trimmed();
+    for (const QString& entry : format.split(QLatin1Char(';'))) {
+      const qsizetype eq = entry.indexOf(QLatin1Char('='));
+      if (eq >= 0 && entry.left(eq).trimmed() == code) return entry.mid(eq + 1);
+    }
+    return value.toString();
+  }
   switch (value.typeId()) {
     case QMetaType::QDate:
       return value.toDate().toString(format.isEmpty() ? QStringLiteral("dd/MM/yyyy") : format);

@@ -3,15 +3,15 @@
 #include "platform/report/paint.h"
 #include "platform/report/report.h"
 #include "platform/report/reporterror.h"
+#include "platform/ui/prompts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -38,8 +38,7 @@ void showSavedPdf(QWidget* parent, const QString& path) {
   dialog.resize(800, 900);
   auto* document = new QPdfDocument(&dialog);
   if (document->load(path) != QPdfDocument::Error::None) {
-    QMessageBox::critical(parent, QStringLiteral("Abrir"),
-                          QStringLiteral("Não foi possível abrir o arquivo %1.").arg(path));
+    ui::error(QStringLiteral("Abrir"), QStringLiteral("Não foi possível abrir o arquivo %1.").arg(path));
     return;
   }
   auto* view = new QPdfView(&dialog);
@@ -55,14 +54,15 @@ void showSavedPdf(QWidget* parent, const QString& path) {
 #endif
 }
 
+// Boxes and file dialogs go through the program's prompts unless the caller gave its own.
 PreviewPrompts withDefaults(PreviewPrompts p) {
   if (!p.openFileName)
-    p.openFileName = [](QWidget* w, const QString& title, const QString& filter) {
-      return QFileDialog::getOpenFileName(w, title, {}, filter);
+    p.openFileName = [](QWidget*, const QString& title, const QString& filter) {
+      return ui::openFileName(title, {}, filter);
     };
   if (!p.saveFileName)
-    p.saveFileName = [](QWidget* w, const QString& title, const QString& suggested, const QString& filter) {
-      return QFileDialog::getSaveFileName(w, title, suggested, filter);
+    p.saveFileName = [](QWidget*, const QString& title, const QString& suggested, const QString& filter) {
+      return ui::saveFileName(title, suggested, filter);
     };
   if (!p.printDialog)
     p.printDialog = [](QWidget* w, QPrinter& printer) {
@@ -70,9 +70,9 @@ PreviewPrompts withDefaults(PreviewPrompts p) {
       return dialog.exec() == QDialog::Accepted;
     };
   if (!p.information)
-    p.information = [](QWidget* w, const QString& title, const QString& text) { QMessageBox::information(w, title, text); };
+    p.information = [](QWidget*, const QString&, const QString& text) { ui::information(text); };
   if (!p.error)
-    p.error = [](QWidget* w, const QString& title, const QString& text) { QMessageBox::critical(w, title, text); };
+    p.error = [](QWidget*, const QString& title, const QString& text) { ui::error(title, text); };
   if (!p.showPdf) p.showPdf = showSavedPdf;
   return p;
 }

@@ -251,8 +251,8 @@ QJsonObject writeObject(const ReportObject& r) {
     if (r.align != def.align) o.insert(QLatin1String("align"), nameOf(r.align, kHAlignNames));
     if (r.valign != def.valign) o.insert(QLatin1String("valign"), nameOf(r.valign, kVAlignNames));
     if (r.wordWrap) o.insert(QLatin1String("wordWrap"), true);
-    if (r.color != def.color) o.insert(QLatin1String("color"), colorText(r.color));
   }
+  if (r.color != def.color) o.insert(QLatin1String("color"), colorText(r.color));
   if (r.fill.isValid()) o.insert(QLatin1String("fill"), colorText(r.fill));
   if (r.frame.any()) {
     QString sides;

@@ -297,6 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"integer_plain", qint64(123456), {}, QStringLiteral("123456")},
         FormatCase{"decimal_text_with_pattern", QStringLiteral("1500.00"), QStringLiteral("#.##0,00"), QStringLiteral("1.500,00")},
         FormatCase{"double_default_brazilian", 2.5, {}, QStringLiteral("2,50")},
+        FormatCase{"code_mapped_to_its_meaning", QStringLiteral("N"), QStringLiteral("S=Efetivo;N=Não Efetivo"), QStringLiteral("Não Efetivo")},
+        FormatCase{"unmapped_code_as_it_is", 3, QStringLiteral("1=Comissionado;2=Contratado"), QStringLiteral("3")},
         FormatCase{"bytes_print_nothing", QByteArray("\x01\x02"), {}, {}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
