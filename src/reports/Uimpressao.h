@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "platform/report/datasource.h"
+#include "platform/report/report.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace velorin::reports {
+
+// The system's reports: code, template file in the program folder.
+struct ModeloRelatorio {
+  int codigo;
+  const char* arquivo;
+};
+inline constexpr ModeloRelatorio kRelServidores{1, "Relservidores.lrf"};
+inline constexpr ModeloRelatorio kFichaCad{2, "FichaCad.lrf"};
+inline constexpr ModeloRelatorio kRelNiver{3, "RelNiver.lrf"};
+
+// The template of a code as shipped with the program (empty for an unknown code).
+QByteArray ModeloPadrao(int codigo);
+
+enum class ModoImpressao { Visualizar, Designer };
+
+// The print operation every report screen runs: the template of a code is reconciled between
+// the table `relatorios` and its file in the program folder, loaded, given the screen's rows
+// as the data source "frDBDataSet1", and previewed or opened in the designer. Failures (the
+// database, the file, a template that cannot be loaded) are thrown to the caller, whose
+// general error report shows them; nothing is printed then.
+class TImpressao {
+ public:
+  TImpressao(db::Session& DataBase, QString pastaPrograma, QWidget* owner = nullptr);
+
+  // Local file first: an existing file is stored into the row of the code; without a file,
+  // the stored template is written to it. Returns the file's full path.
+  QString SincronizaModelo(int codigo, const QString& arquivo);
+
+  void Imprimir(int codigo, const QString& arquivo, report::DataSource& dados, ModoImpressao modo);
+  void Imprimir(int codigo, const QString& arquivo, const db::Dataset& dados, ModoImpressao modo);
+
+  report::Report& frReport1() { return m_report; }
+
+  // What preview and designer mode open. The preview defaults to the engine's modal preview;
+  // the designer, until it is installed, to a notice saying so.
+  using Visualizador = std::function<void(const report::PreparedReport&, const QString& titulo, QWidget* owner)>;
+  using Designer = std::function<void(report::Report&, const QString& caminho, QWidget* owner)>;
+  void setVisualizador(Visualizador v) { m_visualizador = std::move(v); }
+  void setDesigner(Designer d) { m_designer = std::move(d); }
+
+ private:
+  db::Session& m_session;
+  QString m_pasta;
+  QPointer<QWidget> m_owner;
+  report::Report m_report;
+  Visualizador m_visualizador;
+  Designer m_designer;
+};
+
+// Every report shows this title, whatever its code.
+QString TituloRelatorio();
+
+}  // namespace velorin::reports

@@ -1,0 +1,13 @@
+#pragma once
+// Sample rows for the shipped templates, fixed so that their pictures can be compared.
+#include "platform/report/datasource.h"
+
+namespace velorin::reports::amostras {
+
+report::TableDataSource servidores(int rows);
+report::TableDataSource aniversariantes();
+// One full staff record with a photo, under the column names of `servidores` and the four
+// lookup names.
+report::TableDataSource ficha();
+
+}  // namespace velorin::reports::amostras
