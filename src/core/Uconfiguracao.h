@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/db/session.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace velorin::core {
+
+// A settings file whose content cannot be used; the text names the file and the value.
+class ErroConfiguracao : public std::runtime_error {
+ public:
+  explicit ErroConfiguracao(const QString& texto) : std::runtime_error(texto.toStdString()), m_texto(texto) {}
+  const QString& texto() const noexcept { return m_texto; }
+
+ private:
+  QString m_texto;
+};
+
+// Velorin.ini in the program folder: the deployment's settings. The session's password is not
+// among them: libpq takes it from the user's password file (~/.pgpass).
+struct ConfVelorin {
+  db::ConnectionParams Sessao;  // [Sessao] Host, Port, Database, User, SslMode
+  QString SuporteEndereco;      // [Suporte] Endereco
+  QString SuporteSha256;        // [Suporte] Sha256
+  QString SuporteTelefone;      // [Suporte] Telefone
+  QString SenhaPadrao;          // [Conexao] SenhaPadrao: the password of a new Conexao.ini
+
+  static constexpr int PortaPadrao = 9980;
+  // How long an attempt to reach the server may block the window.
+  static constexpr int LimiteConexaoSegundos = 5;
+
+  static QString caminhoPadrao();
+  // Reads and checks the file; throws ErroConfiguracao naming the file when it is missing or
+  // unreadable, lacks the host, or holds a port outside 1–65535 or an unknown SSL mode.
+  static ConfVelorin ler(const QString& caminho = caminhoPadrao());
+  // Only [Conexao] SenhaPadrao, empty when the file or the key is missing or unreadable.
+  static QString lerSenhaPadrao(const QString& caminho = caminhoPadrao());
+};
+
+// Conexao.ini beside the executable: the MariaDB server edited by the settings dialog.
+// `Password` is kept scrambled, as stored.
+struct ConfConexao {
+  QString Server;
+  QString Port;
+  QString Database;
+  QString user = QStringLiteral("root");
+  QString Password;
+
+  static QString caminhoPadrao();
+  // The values a new file is created with, around the scrambled default password.
+  static ConfConexao criacao(const QString& senhaEmbaralhada);
+  // Absent keys (and a missing or unreadable file) read as their defaults; never throws.
+  static ConfConexao ler(const QString& caminho);
+  // Writes the seven keys of [Config] in their order with one save, readable by the owner only.
+  // Throws ini::IniError naming the file when it cannot be written.
+  void gravar(const QString& caminho) const;
+};
+
+// ConfUser.ini in the product folder: the code of the last user who tried to log in.
+struct ConfUser {
+  static QString caminho();
+  static bool existe();
+  // Creates the file with Empresa, Usuario and Papel empty when it is missing.
+  static void criarSeAusente();
+  // The remembered code: empty when the file or the key is missing, or the value is not a
+  // code of at most 9 digits (a damaged file).
+  static QString lerUsuario();
+  // Writes Usuario, only when the file exists. Throws ini::IniError when it cannot be written.
+  static void gravarUsuario(const QString& codigo);
+};
+
+}  // namespace velorin::core

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace velorin::core {
+
+// The control module: shared services of every screen. It keeps no state of its own.
+class TDmControle : public QObject {
+  Q_OBJECT
+ public:
+  explicit TDmControle(QObject* parent = nullptr);
+  ~TDmControle() override;
+  TDmControle(const TDmControle&) = delete;
+  TDmControle& operator=(const TDmControle&) = delete;
+
+  // The message dialog with a title, a text and the main button's caption.
+  void Mensagem(const QString& titulo, const QString& texto, const QString& botao);
+
+  // A CPF (11 digits) or CNPJ (14 digits) with its punctuation, or an empty text after warning
+  // the user that the number or its length is wrong. Never throws.
+  QString FormataCPFCNPJ(const QString& numero);
+
+  // Copies the resource at `endereco` into the file `arquivo`; true when the whole resource
+  // arrived. The file is replaced only then. Throws desktop::FileError when the file cannot be
+  // written.
+  bool BaixaArquivo(const QString& endereco, const QString& arquivo);
+};
+
+// The control module of the running program (null before its creation and after its end).
+extern TDmControle* DmControle;
+
+// The punctuated forms NNN.NNN.NNN-NN and NN.NNN.NNN/NNNN-NN.
+QString FormatoCPF(const QString& digitos);
+QString FormatoCNPJ(const QString& digitos);
+
+}  // namespace velorin::core

@@ -1,0 +1,172 @@
+#include "core/Udmdados.h"
+
+#include "core/Uconfiguracao.h"
+#include "core/Umensagem.h"
+#include "core/Usessao.h"
+#include "platform/desktop/termination.h"
+#include "platform/ui/guard.h"
+
+#include <QDialog>
+#include <QDir>
+
+#include <array>
+#include <memory>
+
+#ifndef VELORIN_SCRAMBLE_MASK
+#error "VELORIN_SCRAMBLE_MASK (one byte) comes from the build"
+#endif
+
+namespace velorin::core {
+
+TDmdados* Dmdados = nullptr;
+
+namespace {
+
+constexpr unsigned char kMascara = VELORIN_SCRAMBLE_MASK;
+static_assert(kMascara != 0, "a zero mask would store passwords in the clear");
+constexpr qsizetype kMaxBytes = 255;
+
+int digito(QChar c) {
+  if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    throw ErroConversao(QStringLiteral("\"%1\" não é um número inteiro válido").arg(c));
+  return c.unicode() - '0';
+}
+
+// Weighted sum modulo 11: 11 − r, or 0 when that is 10 or 11.
+template <std::size_t N>
+int digitoVerificador(const std::array<int, N>& digitos, const std::array<int, N>& pesos) {
+  int soma = 0;
+  for (std::size_t i = 0; i < N; ++i) soma += digitos[i] * pesos[i];
+  const int d = 11 - soma % 11;
+  return d >= 10 ? 0 : d;
+}
+
+// True when the two characters after the first N are the number's check digits.
+template <std::size_t N>
+bool confere(const QString& numero, const std::array<int, N>& pesos1, const std::array<int, N + 1>& pesos2) {
+  if (numero.size() < static_cast<qsizetype>(N + 2)) return false;
+  std::array<int, N> base{};
+  for (std::size_t i = 0; i < N; ++i) base[i] = digito(numero.at(static_cast<qsizetype>(i)));
+  const int d1 = digitoVerificador(base, pesos1);
+  std::array<int, N + 1> comPrimeiro{};
+  std::copy(base.begin(), base.end(), comPrimeiro.begin());
+  comPrimeiro[N] = d1;
+  const int d2 = digitoVerificador(comPrimeiro, pesos2);
+  return numero.mid(static_cast<qsizetype>(N), 2) == QString::number(d1) + QString::number(d2);
+}
+
+const QString kFalhaConexao = QStringLiteral("Não foi possível conecta-se com o banco de dados, Houve Erro");
+
+db::ConnectionParams parametrosDoArquivo() { return ConfVelorin::ler().Sessao; }
+
+}  // namespace
+
+TDmdados::TDmdados(QObject* parent) : TDmdados(&parametrosDoArquivo, parent) {}
+
+TDmdados::TDmdados(FonteParametros parametros, QObject* parent)
+    : QObject(parent), sqlDataServidor(DataBase) {
+  Dmdados = this;
+  DataModuleCreate(parametros);
+}
+
+TDmdados::~TDmdados() {
+  DataModuleDestroy();
+  if (Dmdados == this) Dmdados = nullptr;
+}
+
+void TDmdados::DataModuleCreate(const FonteParametros& parametros) {
+  TConexao.setInterval(IntervaloConexaoMs);
+  TConexao.stop();
+  connect(&TConexao, &QTimer::timeout, this, [this] { TConexaoTimer(); });
+  connect(&DataBase, &db::Session::afterConnect, this, [this] { DataBaseAfterConnect(); });
+
+  QDir().mkpath(PastaProduto());
+
+  QString erro;
+  m_criando = true;
+  try {
+    DataBase.open(parametros());
+    LerDataServidor();
+  } catch (const db::DbError& e) {
+    erro = e.serverText();
+  } catch (const ErroConfiguracao& e) {
+    erro = e.texto();
+  }
+  m_criando = false;
+  if (!erro.isNull())
+    Mensagem(QStringLiteral("Atenção"), kFalhaConexao + QStringLiteral("\rDetalhes do Erro \r") + erro,
+             QStringLiteral("Encerrar"));
+}
+
+void TDmdados::DataModuleDestroy() {
+  TConexao.stop();
+  DataBase.close();
+}
+
+void TDmdados::LerDataServidor() {
+  sqlDataServidor.close();
+  sqlDataServidor.setSql(QStringLiteral("select current_date as DataAtual"));
+  sqlDataServidor.open();
+  DataServidor = sqlDataServidor.value(QStringLiteral("DataAtual")).toDate();
+  sqlDataServidor.close();
+}
+
+void TDmdados::DataBaseAfterConnect() {
+  TConexao.start();
+  // The date is read once, at the first connection that succeeds: when the session could not
+  // be opened at start, that is the first one a screen's query makes.
+  if (!m_criando && !DataServidor.isValid()) {
+    try {
+      LerDataServidor();
+    } catch (const db::DbError&) {
+      // Read again at the next connection.
+    }
+  }
+}
+
+void TDmdados::TConexaoTimer() {
+  // No other tick runs while this one waits for the server or for the user.
+  TConexao.stop();
+  bool responde = true;  // an error of the ping itself is reported and is not a lost connection
+  ui::guarded([&] { responde = DataBase.ping(LimitePingMs); });
+  if (!responde) {
+    try {
+      DataBase.reopen();
+    } catch (const db::DbError&) {
+      Mensagem(QStringLiteral("Atenção"),
+               QStringLiteral("Houve Perda de Conexão com o Servidor, Por favor clique em Tentar caso queira "
+                              "reconectar ou em encerrar para fechar o sistema"),
+               QStringLiteral("Tentar"));
+    }
+  }
+  if (!desktop::terminationRequested()) TConexao.start();
+}
+
+QString TDmdados::Embaralha(const QString& texto) {
+  QByteArray bytes = texto.toUtf8();
+  if (bytes.size() > kMaxBytes) {
+    qsizetype corte = kMaxBytes;
+    while (corte > 0 && (static_cast<unsigned char>(bytes.at(corte)) & 0xC0) == 0x80) --corte;
+    bytes.truncate(corte);
+  }
+  for (char& b : bytes) b = static_cast<char>(static_cast<unsigned char>(b) ^ kMascara);
+  return QString::fromUtf8(bytes);
+}
+
+bool TDmdados::ValidaCPF(const QString& cpf) {
+  return confere<9>(cpf, {10, 9, 8, 7, 6, 5, 4, 3, 2}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2});
+}
+
+bool TDmdados::ValidaCNPJ(const QString& cnpj) {
+  return confere<12>(cnpj, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2});
+}
+
+void TDmdados::TrocarUsuario() {
+  DadosUsuario.Logado = false;
+  if (const FabricaJanelaLogin& fabrica = JanelaLogin()) {
+    std::unique_ptr<QDialog> login = fabrica();
+    if (login) desktop::execModal(*login);
+  }
+}
+
+}  // namespace velorin::core

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+
+namespace velorin::core {
+
+// A character that should have been a digit.
+class ErroConversao : public std::runtime_error {
+ public:
+  explicit ErroConversao(const QString& texto) : std::runtime_error(texto.toStdString()) {}
+};
+
+// The data module: owns the one database session of the process (every query of every screen
+// runs on DataBase), reads the server's date once, and watches the session every 3 s,
+// reconnecting silently when the server is back and asking the user while it is not.
+class TDmdados : public QObject {
+  Q_OBJECT
+ public:
+  // The session's parameters; may throw ErroConfiguracao, which is reported like a failed
+  // connection.
+  using FonteParametros = std::function<db::ConnectionParams()>;
+
+  // Creates the product folder, opens the session with the parameters of Velorin.ini and reads
+  // DataServidor. A failure shows the connection-failure message ("Encerrar" ends the program)
+  // and leaves the module alive with the session closed.
+  explicit TDmdados(QObject* parent = nullptr);
+  explicit TDmdados(FonteParametros parametros, QObject* parent = nullptr);
+  ~TDmdados() override;
+  TDmdados(const TDmdados&) = delete;
+  TDmdados& operator=(const TDmdados&) = delete;
+
+  db::Session DataBase;
+  db::Dataset sqlDataServidor;
+  QTimer TConexao;
+
+  static constexpr int IntervaloConexaoMs = 3000;
+  // A ping that gets no answer within this time counts as a lost connection.
+  static constexpr int LimitePingMs = 2000;
+
+  // The self-inverse scrambling of stored passwords: every byte of the text's UTF-8 form XOR
+  // the build's mask, on at most 255 bytes (cut before a character that would not fit whole).
+  static QString Embaralha(const QString& texto);
+  // Check digits of a CPF (at least 11 characters) and a CNPJ (at least 14). A non-digit among
+  // the number's own digits throws ErroConversao; a shorter text is not valid.
+  static bool ValidaCPF(const QString& cpf);
+  static bool ValidaCNPJ(const QString& cnpj);
+
+  // Logs the user out and shows the login window until someone logs in (or the program ends).
+  void TrocarUsuario();
+
+ private:
+  void DataModuleCreate(const FonteParametros& parametros);
+  void DataModuleDestroy();
+  void DataBaseAfterConnect();
+  void TConexaoTimer();
+  void LerDataServidor();
+
+  bool m_criando = false;
+};
+
+// The data module of the running program (null before its creation and after its end).
+extern TDmdados* Dmdados;
+
+}  // namespace velorin::core
