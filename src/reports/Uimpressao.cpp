@@ -86,8 +86,12 @@ void TImpressao::Imprimir(int codigo, const QString& arquivo, report::DataSource
 
 void TImpressao::Imprimir(int codigo, const QString& arquivo, const db::Dataset& dados, ModoImpressao modo) {
   TFonteDados fonte(dados);
+  // The engine must not keep a source that ends with this call, whatever way it ends.
+  struct Unbind {
+    report::Report& r;
+    ~Unbind() { r.setDataSource(QStringLiteral("frDBDataSet1"), nullptr); }
+  } unbind{m_report};
   Imprimir(codigo, arquivo, fonte, modo);
-  m_report.setDataSource(QStringLiteral("frDBDataSet1"), nullptr);
 }
 
 }  // namespace velorin::reports
