@@ -22,7 +22,7 @@ mydata=$work/mysql
 cleanup() {
   set +e
   stop_pg_cluster "$work"
-  if [ -f "$work/mysql.pid" ]; then kill "$(cat "$work/mysql.pid")" 2>/dev/null; sleep 1; fi
+  if [ -f "$mydata/mysql.pid" ]; then kill "$(cat "$mydata/mysql.pid")" 2>/dev/null; sleep 1; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,7 +51,7 @@ mariadb-install-db --no-defaults --datadir="$mydata" --user="$my_user" \
   --auth-root-authentication-method=normal --skip-test-db >/dev/null 2>&1
 mariadbd --no-defaults --datadir="$mydata" --user="$my_user" --bind-address=127.0.0.1 \
   --port="$my_port" --socket="$work/run/mysql.sock" \
-  --pid-file="$work/mysql.pid" >"$work/mysql.log" 2>&1 &
+  --pid-file="$mydata/mysql.pid" >"$work/mysql.log" 2>&1 &
 for _ in $(seq 1 60); do port_in_use "$my_port" && break; sleep 0.5; done
 port_in_use "$my_port" || { cat "$work/mysql.log" >&2; die "MariaDB não iniciou"; }
 mariadb --no-defaults -uroot --socket="$work/run/mysql.sock" -e \
