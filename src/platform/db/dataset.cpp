@@ -18,7 +18,9 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 
 Dataset::Dataset(Session& session, QObject* parent) : QObject(parent), m_query(session) { session.attach(this); }
 
-Dataset::~Dataset() { session().detach(this); }
+Dataset::~Dataset() {
+  if (m_query.hasSession()) m_query.session().detach(this);
+}
 
 void Dataset::setUpdateTable(const QString& table, const QString& keyColumn) {
   m_updateTable = table;

@@ -4,6 +4,7 @@
 #include "platform/db/value.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,9 @@ class Query {
  public:
   explicit Query(Session& session) : m_session(&session) {}
 
-  Session& session() const { return *m_session; }
+  // Throws DbError when the session no longer exists.
+  Session& session() const;
+  bool hasSession() const { return !m_session.isNull(); }
 
   QStringList& sql() { return m_sql; }
   const QStringList& sql() const { return m_sql; }
@@ -37,7 +40,7 @@ class Query {
   Result exec() const;
 
  private:
-  Session* m_session;
+  QPointer<Session> m_session;
   QStringList m_sql;
   QHash<QString, Param> m_params;  // keys upper-cased
 };

@@ -69,7 +69,10 @@ qint64 Result::affectedRows() const {
 
 Session::Session(QObject* parent) : QObject(parent) {}
 
-Session::~Session() { close(); }
+Session::~Session() {
+  close();
+  // Datasets that outlive the session see it gone (their query's session pointer clears).
+}
 
 void Session::open(const ConnectionParams& params) {
   close();

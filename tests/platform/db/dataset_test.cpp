@@ -284,3 +284,17 @@ TEST_F(DatasetTest, navigation_and_case_insensitive_field_names) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DatasetTest, dataset_outliving_its_session_is_safe) {
+  auto ds = std::make_unique<velorin::db::Dataset>(*session);
+  ds->setSql(QStringLiteral("select * from cargo"));
+  ds->open();
+  session.reset();
+  EXPECT_EQ(ds->state(), velorin::db::Dataset::State::Closed);
+  EXPECT_THROW(ds->open(), velorin::db::DbError);
+  ds.reset();  // no use of the destroyed session
+}
+
+}  // namespace
