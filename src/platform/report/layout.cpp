@@ -298,6 +298,7 @@ class Layouter {
         st.center = o.center;
         m_styles.push_back(st);
         m_metrics.push_back(std::make_unique<QFontMetricsF>(st.font, &m_measure));
+        m_advances.emplace_back();
         if (o.kind == ReportObject::Kind::Text) {
           co.segments = parseText(o.text);
           for (Segment& s : co.segments) {
@@ -399,11 +400,24 @@ class Layouter {
   }
 
   // Breaks `text` into lines that fit `width` mm; returns the number of lines.
-  int breakLines(QString& text, int style, double width, bool wrap) const {
+  // A single line's width in mm goes to `singleWidth` (else -1).
+  int breakLines(QString& text, int style, double width, bool wrap, float* singleWidth) const {
     const QFontMetricsF& fm = *m_metrics[static_cast<size_t>(style)];
     const double widthPx = std::max(1.0, width / kPxToMm);
+    *singleWidth = -1;
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
-      if (!wrap || fm.horizontalAdvance(text) <= widthPx) return 1;
+      // Shaping is the costly part of layout: a text comfortably narrower than its box by the
+      // sum of its letters' advances needs no exact measure.
+      const double quick = quickAdvance(style, text);
+      if (quick >= 0 && quick <= widthPx * 0.97) {
+        *singleWidth = static_cast<float>(quick * kPxToMm);
+        return 1;
+      }
+      const double advance = fm.horizontalAdvance(text);
+      if (!wrap || advance <= widthPx) {
+        *singleWidth = static_cast<float>(advance * kPxToMm);
+        return 1;
+      }
     }
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -432,6 +446,22 @@ class Layouter {
     return static_cast<int>(lines.size());
   }
 
+  // Sum of the letters' own advances (no kerning or shaping); -1 when a letter lies outside
+  // Latin-1, where that sum is not a fair guess.
+  double quickAdvance(int style, const QString& text) const {
+    auto& table = m_advances[static_cast<size_t>(style)];
+    if (table.empty()) table.assign(256, -1.0f);
+    double sum = 0;
+    for (QChar c : text) {
+      const char16_t u = c.unicode();
+      if (u > 0xFF) return -1;
+      float& a = table[u];
+      if (a < 0) a = static_cast<float>(m_metrics[static_cast<size_t>(style)]->horizontalAdvance(c));
+      sum += a;
+    }
+    return sum;
+  }
+
   double lineHeight(int style) const { return m_metrics[static_cast<size_t>(style)]->lineSpacing() * kPxToMm; }
 
   Rendered render(const CompiledBand& cb, const Accumulator& acc) {
@@ -450,7 +480,7 @@ class Layouter {
           item.kind = DisplayItem::Kind::Text;
           item.text = evaluate(co, acc, &mark);
           if (!item.text.isEmpty()) {
-            const int lines = breakLines(item.text, co.style, o.width - 2 * kPadX, o.wordWrap);
+            const int lines = breakLines(item.text, co.style, o.width - 2 * kPadX, o.wordWrap, &item.textWidth);
             if (b.canGrow && o.wordWrap) {
               const double needed = lines * lineHeight(co.style) + 2 * kPadY;
               if (needed > o.height) item.rect.setHeight(needed);
@@ -715,6 +745,7 @@ class Layouter {
 
   std::vector<ItemStyle> m_styles;
   std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;
+  mutable std::vector<std::vector<float>> m_advances;  // per style, Latin-1 letters
   std::vector<CompiledBand> m_bands;
   CompiledBand* m_title = nullptr;
   CompiledBand* m_pageHeader = nullptr;

@@ -9,20 +9,13 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace velorin::report {
 namespace {
 
 constexpr double kPadX = 0.6;  // as laid out
 constexpr double kPadY = 0.2;
-
-int alignFlags(HAlign a) {
-  switch (a) {
-    case HAlign::Center: return Qt::AlignHCenter;
-    case HAlign::Right: return Qt::AlignRight;
-    default: return Qt::AlignLeft;
-  }
-}
 
 void drawFrame(QPainter& p, const QRectF& r, const Frame& f, double pxPerMm) {
   if (!f.any() || f.width <= 0) return;
@@ -33,6 +26,59 @@ void drawFrame(QPainter& p, const QRectF& r, const Frame& f, double pxPerMm) {
   if (f.top) p.drawLine(r.topLeft(), r.topRight());
   if (f.right) p.drawLine(r.topRight(), r.bottomRight());
   if (f.bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+}  // namespace
+
+namespace {
+
+// Font and metrics of each style on the device being painted, built on first use.
+struct StyleCache {
+  std::vector<std::unique_ptr<QFontMetricsF>> metrics;
+  const QFontMetricsF& get(const PreparedReport& report, int style, QPaintDevice* device) {
+    if (metrics.size() != report.styles.size()) metrics.resize(report.styles.size());
+    auto& m = metrics[static_cast<size_t>(style)];
+    if (!m) m = std::make_unique<QFontMetricsF>(report.styles[static_cast<size_t>(style)].font, device);
+    return *m;
+  }
+};
+
+void paintText(QPainter& p, const DisplayItem& item, const ItemStyle& st, const QFontMetricsF& fm, const QRectF& r,
+               double pxPerMm) {
+  const double lh = fm.lineSpacing();
+  const double padX = kPadX * pxPerMm, padY = kPadY * pxPerMm;
+  const QRectF inner = r.adjusted(padX, padY, -padX, -padY);
+  const bool single = !item.text.contains(QLatin1Char('\n'));
+  const QStringList lines = single ? QStringList{item.text} : item.text.split(QLatin1Char('\n'));
+  const double block = lh * static_cast<double>(lines.size());
+  double y = inner.top();
+  if (block <= inner.height()) {
+    if (st.valign == VAlign::Middle) y = inner.top() + (inner.height() - block) / 2;
+    else if (st.valign == VAlign::Bottom) y = inner.bottom() - block;
+  }
+  // Only text that does not fit its rectangle is clipped: clipping is costly on PDF and print.
+  bool clip = y + block > r.bottom() + 0.5;
+  std::vector<double> widths(lines.size());
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    widths[static_cast<size_t>(i)] = single && item.textWidth >= 0 ? item.textWidth * pxPerMm : fm.horizontalAdvance(lines[i]);
+    if (widths[static_cast<size_t>(i)] > inner.width() + padX) clip = true;
+  }
+  if (clip) {
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+  }
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (y >= r.bottom()) break;
+    const double w = widths[static_cast<size_t>(i)];
+    double x = inner.left();
+    if (st.align == HAlign::Right) x = inner.right() - w;
+    else if (st.align == HAlign::Center) x = inner.left() + (inner.width() - w) / 2;
+    // A line wider than its box starts at the box's left edge.
+    if (w > inner.width()) x = inner.left();
+    p.drawText(QPointF(x, y + fm.ascent()), lines[i]);
+    y += lh;
+  }
+  if (clip) p.restore();
 }
 
 }  // namespace
@@ -49,8 +95,9 @@ void paintPage(QPainter& p, const PreparedReport& report, int pageIndex, QPointF
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::TextAntialiasing, true);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  int fontStyle = -1;
-  std::unique_ptr<QFontMetricsF> fm;
+  StyleCache cache;
+  const QFont* currentFont = nullptr;
+  QColor currentPen;
   for (size_t i = 0; i < page.items.size(); ++i) {
     const DisplayItem& item = page.items[i];
     const ItemStyle& st = report.styles[static_cast<size_t>(item.style)];
@@ -60,41 +107,20 @@ void paintPage(QPainter& p, const PreparedReport& report, int pageIndex, QPointF
         if (st.fill.isValid()) p.fillRect(r, st.fill);
         if (static_cast<int>(i) == highlight) p.fillRect(r, QColor(255, 210, 0, 150));
         if (!item.text.isEmpty()) {
-          if (fontStyle != item.style) {
+          if (!currentFont || !(*currentFont == st.font)) {
             p.setFont(st.font);
-            fm = std::make_unique<QFontMetricsF>(st.font, p.device());
-            fontStyle = item.style;
+            currentFont = &st.font;
           }
-          p.setPen(st.color);
-          const QStringList lines = item.text.split(QLatin1Char('\n'));
-          const double lh = fm->lineSpacing();
-          const double padX = kPadX * pxPerMm, padY = kPadY * pxPerMm;
-          const QRectF inner = r.adjusted(padX, padY, -padX, -padY);
-          const double block = lh * static_cast<double>(lines.size());
-          double y = inner.top();
-          if (st.valign == VAlign::Middle) y = inner.top() + (inner.height() - block) / 2;
-          else if (st.valign == VAlign::Bottom) y = inner.bottom() - block;
-          if (block > inner.height()) y = inner.top();
-          const bool tall = y + block > r.bottom() + 0.5;
-          if (tall) {
-            p.save();
-            p.setClipRect(r, Qt::IntersectClip);
+          if (currentPen != st.color || p.pen().style() != Qt::SolidLine || p.pen().widthF() > 1.5) {
+            p.setPen(QPen(st.color));
+            currentPen = st.color;
           }
-          for (const QString& line : lines) {
-            if (y >= r.bottom()) break;
-            const QRectF lineRect(inner.left(), y, inner.width(), lh);
-            const bool wide = fm->horizontalAdvance(line) > inner.width() + padX;
-            if (wide && !tall) {
-              p.save();
-              p.setClipRect(r, Qt::IntersectClip);
-            }
-            p.drawText(lineRect, alignFlags(st.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, line);
-            if (wide && !tall) p.restore();
-            y += lh;
-          }
-          if (tall) p.restore();
+          paintText(p, item, st, cache.get(report, item.style, p.device()), r, pxPerMm);
         }
-        drawFrame(p, r, st.frame, pxPerMm);
+        if (st.frame.any()) {
+          drawFrame(p, r, st.frame, pxPerMm);
+          currentPen = QColor();
+        }
         break;
       }
       case DisplayItem::Kind::Image: {
@@ -109,6 +135,7 @@ void paintPage(QPainter& p, const PreparedReport& report, int pageIndex, QPointF
         }
         p.drawImage(target, image);
         drawFrame(p, r, st.frame, pxPerMm);
+        currentPen = QColor();
         break;
       }
       case DisplayItem::Kind::Line: {
@@ -116,6 +143,7 @@ void paintPage(QPainter& p, const PreparedReport& report, int pageIndex, QPointF
         QPen pen(st.color, std::max(0.5, st.lineWidth * pxPerMm));
         pen.setCapStyle(Qt::FlatCap);
         p.setPen(pen);
+        currentPen = QColor();
         p.drawLine(r.topLeft(), r.bottomRight());
         break;
       }
@@ -129,6 +157,7 @@ void paintPage(QPainter& p, const PreparedReport& report, int pageIndex, QPointF
           p.drawRect(r);
         }
         drawFrame(p, r, st.frame, pxPerMm);
+        currentPen = QColor();
         break;
       }
     }

@@ -32,6 +32,7 @@ struct DisplayItem {
   Kind kind = Kind::Text;
   int style = 0;
   int image = -1;  // index into PreparedReport::images
+  float textWidth = -1;  // a one-line text's width in mm, as measured when laid out; else -1
   QRectF rect;
   QString text;
 };
