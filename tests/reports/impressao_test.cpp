@@ -89,6 +89,7 @@ TEST_P(Sincroniza, local_file_first) {
   if (c.row == Row::Missing) storeRow(3, QVariant());
   if (c.filePresent) writeFile(file("RelNiver.lrf"), QByteArray("local\x00\xff", 7));
   const QString before = c.row == Row::Missing ? QString() : rowVersion(3);
+  const QString otherBefore = rowVersion(1);
 
   EXPECT_EQ(impressao->SincronizaModelo(3, QStringLiteral("RelNiver.lrf")), file("RelNiver.lrf"));
 
@@ -103,7 +104,7 @@ TEST_P(Sincroniza, local_file_first) {
     EXPECT_EQ(rowVersion(3) != before, c.rowWritten);
   }
   // The other codes are never touched.
-  EXPECT_EQ(storedRow(1).toByteArray(), QByteArray("modelo 1"));
+  EXPECT_EQ(rowVersion(1), otherBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
