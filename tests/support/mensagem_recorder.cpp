@@ -42,6 +42,7 @@ bool MensagemRecorder::eventFilter(QObject* watched, QEvent* event) {
 
 void MensagemRecorder::answer(core::TfrmMensagem* d) {
   m_vistas.push_back(MensagemVista{d->Psuperior->text(), d->texto(), d->btOk->text(), d->btEncerrar->isVisible()});
+  if (aoMostrar) aoMostrar(m_vistas.back());
   Resposta r = Resposta::Esc;
   if (!m_script.empty()) {
     r = m_script.front();

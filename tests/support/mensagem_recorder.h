@@ -1,9 +1,12 @@
 #pragma once
 
+#include "support/qt_printers.h"
+
 #include <QObject>
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -35,6 +38,10 @@ class MensagemRecorder : public QObject {
     m_script.push_back(r);
     return *this;
   }
+
+  // Runs while the dialog is open, before it is answered: to look at the program at that moment
+  // or to change the world (start a server) before the answer.
+  std::function<void(const MensagemVista&)> aoMostrar;
 
   const std::vector<MensagemVista>& mensagens() const { return m_vistas; }
   void clear() { m_vistas.clear(); }
