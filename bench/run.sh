@@ -12,8 +12,8 @@ start_pg_cluster "$work" "$port"
 conninfo="host=127.0.0.1 port=$port user=postgres dbname=velorin_bench"
 "$PG_BINDIR/createdb" -h 127.0.0.1 -p "$port" -U postgres velorin_bench
 build/bench/tools/velorin-admin/velorin-admin --conninfo "$conninfo" init >/dev/null
-for b in build/bench/bench/bench_* build/bench/bench/*/bench_*; do
-  [ -x "$b" ] || continue
+export QT_QPA_PLATFORM=offscreen
+for b in $(find build/bench/bench -maxdepth 2 -type f -executable -name '*bench*' | sort); do
   echo "== $(basename "$b")"
-  VELORIN_BENCH_CONNINFO=$conninfo "$b" "$@"
+  VELORIN_BENCH_CONNINFO=$conninfo "$b"
 done
