@@ -15,7 +15,8 @@ fi
 work=$(mktemp -d /tmp/velorin-test.XXXXXX)
 chmod 755 "$work"
 pg_port=$(free_port 20000 30000)
-my_port=$(free_port 30000 40000)
+# The settings dialog's port box takes at most four digits.
+my_port=$(free_port 6000 9900)
 pgdata=$work/pg
 mydata=$work/mysql
 
