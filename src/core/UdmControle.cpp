@@ -5,6 +5,9 @@
 #include "core/Usessao.h"
 #include "platform/desktop/download.h"
 
+#include "platform/db/dataset.h"
+
+#include <QStringList>
 #include <QUrl>
 
 namespace velorin::core {
@@ -15,6 +18,22 @@ TDmControle::TDmControle(QObject* parent) : QObject(parent) { DmControle = this;
 
 TDmControle::~TDmControle() {
   if (DmControle == this) DmControle = nullptr;
+}
+
+bool TDmControle::VerificaAcesso(const QString& tela, const QString& acao) {
+  static const QStringList acoes = {QStringLiteral("abrir"), QStringLiteral("novo"), QStringLiteral("alterar"),
+                                    QStringLiteral("excluir"), QStringLiteral("consulta"),
+                                    QStringLiteral("permissoes")};
+  // The action becomes a column name of the statement: only the known ones reach the SQL text.
+  if (!acoes.contains(acao)) throw db::DbError(QStringLiteral("Ação de acesso desconhecida: %1").arg(acao));
+  db::Dataset sqlAcesso(Dmdados->DataBase);
+  sqlAcesso.setSql(QStringLiteral("select * from acessos  where  idfunc=:U and ") + acao +
+                   QStringLiteral("=:B and idform=:F"));
+  sqlAcesso.setParam(QStringLiteral("U"), db::Param::integer(DadosUsuario.Codigo));
+  sqlAcesso.setParam(QStringLiteral("B"), db::Param::boolean(true));
+  sqlAcesso.setParam(QStringLiteral("F"), db::Param::text(tela));
+  sqlAcesso.open();
+  return !sqlAcesso.isEmpty();
 }
 
 void TDmControle::Mensagem(const QString& titulo, const QString& texto, const QString& botao) {

@@ -14,6 +14,11 @@ class TDmControle : public QObject {
   TDmControle(const TDmControle&) = delete;
   TDmControle& operator=(const TDmControle&) = delete;
 
+  // True when the logged-in user holds `acao` on the screen `tela`, read from `acessos` at
+  // every call. Only the six action names are accepted (the name becomes a column of the
+  // statement); any other is refused with db::DbError, as is a database failure.
+  bool VerificaAcesso(const QString& tela, const QString& acao);
+
   // The message dialog with a title, a text and the main button's caption.
   void Mensagem(const QString& titulo, const QString& texto, const QString& botao);
 

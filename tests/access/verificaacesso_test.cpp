@@ -1,0 +1,72 @@
+#include "core/UdmControle.h"
+#include "core/Udmdados.h"
+#include "core/Usessao.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using velorin::db::DbError;
+using velorin::db::Param;
+using namespace velorin;
+
+class VerificaAcessoTest : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped()) return;
+    const auto params = database->params();
+    dados = std::make_unique<core::TDmdados>([params] { return params; });
+    controle = std::make_unique<core::TDmControle>();
+    usuario = scalar(QStringLiteral("insert into servidores (nome) values ('Ana') returning codigo")).toInt();
+    core::DadosUsuario.Codigo = usuario;
+  }
+  void TearDown() override {
+    controle.reset();
+    dados.reset();
+    DbTest::TearDown();
+  }
+  void grant(int idfunc, const QString& form, const QString& columns, const QString& values) {
+    sql(QStringLiteral("insert into acessos (idfunc, idform, %1) values (:u, :f, %2)").arg(columns, values),
+        {{"u", Param::integer(idfunc)}, {"f", Param::text(form)}});
+  }
+
+  int usuario = 0;
+  std::unique_ptr<core::TDmdados> dados;
+  std::unique_ptr<core::TDmControle> controle;
+};
+
+TEST_F(VerificaAcessoTest, grants_only_true_columns_of_the_users_row_for_that_screen) {
+  grant(usuario, QStringLiteral("frmCargo"), QStringLiteral("abrir, excluir, alterar"), QStringLiteral("true, false, null"));
+  const int outro = scalar(QStringLiteral("insert into servidores (nome) values ('Outro') returning codigo")).toInt();
+  grant(outro, QStringLiteral("frmSetor"), QStringLiteral("abrir"), QStringLiteral("true"));
+
+  EXPECT_TRUE(controle->VerificaAcesso(QStringLiteral("frmCargo"), QStringLiteral("abrir")));
+  EXPECT_FALSE(controle->VerificaAcesso(QStringLiteral("frmCargo"), QStringLiteral("excluir")));
+  EXPECT_FALSE(controle->VerificaAcesso(QStringLiteral("frmCargo"), QStringLiteral("alterar")));  // NULL
+  EXPECT_FALSE(controle->VerificaAcesso(QStringLiteral("frmcargo"), QStringLiteral("abrir")));    // case matters
+  EXPECT_FALSE(controle->VerificaAcesso(QStringLiteral("frmSetor"), QStringLiteral("abrir")));    // another user's
+
+  // Read at every call: a new right counts at once, and so does a switch of user.
+  grant(usuario, QStringLiteral("frmSetor"), QStringLiteral("abrir"), QStringLiteral("true"));
+  EXPECT_TRUE(controle->VerificaAcesso(QStringLiteral("frmSetor"), QStringLiteral("abrir")));
+  core::DadosUsuario.Codigo = outro;
+  EXPECT_FALSE(controle->VerificaAcesso(QStringLiteral("frmCargo"), QStringLiteral("abrir")));
+}
+
+TEST_F(VerificaAcessoTest, any_of_several_rows_grants) {
+  grant(usuario, QStringLiteral("frmtipodoc"), QStringLiteral("consulta"), QStringLiteral("false"));
+  grant(usuario, QStringLiteral("frmtipodoc"), QStringLiteral("consulta"), QStringLiteral("true"));
+  EXPECT_TRUE(controle->VerificaAcesso(QStringLiteral("frmtipodoc"), QStringLiteral("consulta")));
+}
+
+TEST_F(VerificaAcessoTest, unknown_actions_never_reach_the_sql) {
+  grant(usuario, QStringLiteral("frmCargo"), QStringLiteral("abrir, cancelar, relatorio"), QStringLiteral("true, true, true"));
+  for (const char* acao : {"cancelar", "relatorio", "abrir=true or 1", "ABRIR", ""})
+    EXPECT_THROW(controle->VerificaAcesso(QStringLiteral("frmCargo"), QLatin1String(acao)), DbError) << acao;
+}
+
+}  // namespace
