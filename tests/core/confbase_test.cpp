@@ -113,6 +113,24 @@ TEST_F(ConfigServidorTest, a_file_without_user_shows_root_and_the_port_box_takes
   EXPECT_EQ(frm->EditPorta->text(), QStringLiteral("1234"));
 }
 
+TEST_F(ConfigServidorTest, an_unreadable_file_shows_the_defaults_and_is_never_overwritten) {
+  QFile f(arquivo());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  const QByteArray lixo = QByteArray("\x00\xffServer=x\n", 11) + QByteArray(2 * 1024 * 1024, '\x01');
+  f.write(lixo);
+  f.close();
+  const auto frm = abrir();
+  EXPECT_EQ(frm->EditServidor->text(), QString());
+  EXPECT_EQ(frm->EditUser->text(), QStringLiteral("root"));
+  preencher(*frm, QStringLiteral("db"), QStringLiteral("3306"), QStringLiteral("rh"), QStringLiteral("ana"), QString());
+  QTest::mouseClick(frm->btSalvar, Qt::LeftButton);
+  ASSERT_EQ(prompts.prompts().size(), 1u);
+  EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Error);
+  EXPECT_TRUE(prompts.prompts()[0].text.contains(QDir::toNativeSeparators(arquivo())));
+  EXPECT_EQ(ler(arquivo()), lixo);
+  EXPECT_TRUE(desktop::terminationRequested());
+}
+
 struct CasoFaltando {
   const char* name;
   const char* servidor;
