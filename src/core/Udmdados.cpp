@@ -66,7 +66,7 @@ TDmdados::TDmdados(QObject* parent) : TDmdados(&parametrosDoArquivo, parent) {}
 TDmdados::TDmdados(FonteParametros parametros, QObject* parent)
     : QObject(parent), sqlDataServidor(DataBase) {
   Dmdados = this;
-  DataModuleCreate(parametros);
+  DataModuleCreate(parametros ? parametros : FonteParametros(&parametrosDoArquivo));
 }
 
 TDmdados::~TDmdados() {
@@ -91,6 +91,8 @@ void TDmdados::DataModuleCreate(const FonteParametros& parametros) {
     erro = e.serverText();
   } catch (const ErroConfiguracao& e) {
     erro = e.texto();
+  } catch (const std::exception& e) {
+    erro = QString::fromUtf8(e.what());
   }
   m_criando = false;
   if (!erro.isNull())

@@ -12,7 +12,7 @@ int ExecutarSistema(const JanelasDoSistema& janelas, TDmdados::FonteParametros p
   DefinirJanelaLogin(janelas.login);
 
   TDmControle controle;
-  const auto dados = parametros ? std::make_unique<TDmdados>(std::move(parametros)) : std::make_unique<TDmdados>();
+  const auto dados = std::make_unique<TDmdados>(std::move(parametros));
 
   if (janelas.login) {
     if (std::unique_ptr<QDialog> login = janelas.login()) desktop::execModal(*login);
