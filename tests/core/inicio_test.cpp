@@ -4,6 +4,8 @@
 #include "support/mensagem_recorder.h"
 #include "support/testdb.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -81,10 +83,17 @@ class InicioTest : public velorin::test::DbTest {
     if (!servidorBom) p.port = 1;
     return core::ExecutarSistema(j, [p] { return p; });
   }
+  // Other sessions on the test database, once closed ones have left (a backend leaves
+  // pg_stat_activity a moment after its client closed the link).
   int outrasConexoes() {
-    return scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
-                                 "and pid <> pg_backend_pid()"))
-        .toInt();
+    int n = -1;
+    for (int i = 0; i < 100 && n != 0; ++i) {
+      if (i > 0) QThread::msleep(50);
+      n = scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
+                                "and pid <> pg_backend_pid()"))
+              .toInt();
+    }
+    return n;
   }
   QTemporaryDir pasta;
   Registro r;
