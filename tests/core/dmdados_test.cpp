@@ -68,15 +68,7 @@ TEST_F(DmdadosTest, creation_opens_the_session_reads_the_date_and_starts_the_wat
     EXPECT_EQ(conexoesDoModulo(dm), 1);
   }
   EXPECT_EQ(Dmdados, nullptr);
-  // The backend leaves pg_stat_activity a moment after the client has closed the link.
-  int restantes = -1;
-  for (int i = 0; i < 100 && restantes != 0; ++i) {
-    if (i > 0) QThread::msleep(50);
-    restantes = scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
-                                      "and pid <> pg_backend_pid()"))
-                    .toInt();
-  }
-  EXPECT_EQ(restantes, 0) << "the session is closed at destruction";
+  EXPECT_EQ(otherSessions(), 0) << "the session is closed at destruction";
   EXPECT_TRUE(mensagens.mensagens().empty());
 }
 

@@ -83,18 +83,6 @@ class InicioTest : public velorin::test::DbTest {
     if (!servidorBom) p.port = 1;
     return core::ExecutarSistema(j, [p] { return p; });
   }
-  // Other sessions on the test database, once closed ones have left (a backend leaves
-  // pg_stat_activity a moment after its client closed the link).
-  int outrasConexoes() {
-    int n = -1;
-    for (int i = 0; i < 100 && n != 0; ++i) {
-      if (i > 0) QThread::msleep(50);
-      n = scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
-                                "and pid <> pg_backend_pid()"))
-              .toInt();
-    }
-    return n;
-  }
   QTemporaryDir pasta;
   Registro r;
 };
@@ -106,7 +94,7 @@ TEST_F(InicioTest, a_login_opens_the_main_window_and_leaving_it_closes_the_sessi
   EXPECT_EQ(r.principalMostrada, 1);
   EXPECT_EQ(core::Dmdados, nullptr);
   EXPECT_EQ(core::DmControle, nullptr);
-  EXPECT_EQ(outrasConexoes(), 0);
+  EXPECT_EQ(otherSessions(), 0);
   EXPECT_FALSE(desktop::terminationRequested());
 }
 
@@ -116,7 +104,7 @@ TEST_F(InicioTest, closing_the_login_window_ends_the_program_before_the_main_win
   EXPECT_EQ(r.principalCriada, 1);
   EXPECT_EQ(r.principalMostrada, 0);
   EXPECT_TRUE(desktop::terminationRequested());
-  EXPECT_EQ(outrasConexoes(), 0);
+  EXPECT_EQ(otherSessions(), 0);
 }
 
 TEST_F(InicioTest, without_a_login_window_the_start_goes_straight_on) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <atomic>
 #include <unistd.h>
@@ -92,6 +93,17 @@ QVariant DbTest::scalar(const QString& text, const QHash<QString, db::Param>& pa
   const db::Result r = sql(text, params);
   if (r.isNull() || r.rowCount() == 0 || r.columnCount() == 0) return {};
   return r.value(0, 0);
+}
+
+int DbTest::otherSessions() {
+  int n = -1;
+  for (int i = 0; i < 100 && n != 0; ++i) {
+    if (i > 0) QThread::msleep(50);
+    n = scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database()\n"
+                              "and pid <> pg_backend_pid()"))
+            .toInt();
+  }
+  return n;
 }
 
 }  // namespace velorin::test

@@ -52,6 +52,9 @@ class DbTest : public ::testing::Test {
   db::Result sql(const QString& text, const QHash<QString, db::Param>& params = {});
   // First column of the first row.
   QVariant scalar(const QString& text, const QHash<QString, db::Param>& params = {});
+  // Sessions on the test database other than the fixture's own, once closed ones have left
+  // (a backend leaves pg_stat_activity a moment after its client closed the link).
+  int otherSessions();
 
   std::unique_ptr<TestDatabase> database;
   std::unique_ptr<db::Session> session;
