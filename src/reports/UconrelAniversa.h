@@ -1,19 +1,61 @@
 #pragma once
 
+#include "platform/db/dataset.h"
+#include "platform/desktop/folders.h"
+#include "reports/Uimpressao.h"
+
 #include <QDialog>
+#include <QString>
+
+class QAbstractItemModel;
+class QDateEdit;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QShowEvent;
+class QStackedWidget;
+class QTableView;
 
 namespace velorin::reports {
 
 // The birthday list: a period search with printing (page 0) and the day's birthdays (page 1).
+// Created by the main window for one opening; the caller picks the page before showing it.
 class TfrmAniversariantes : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmAniversariantes(QWidget* parent = nullptr);
+  explicit TfrmAniversariantes(QWidget* parent = nullptr, const QString& pastaPrograma = desktop::programFolder());
+  ~TfrmAniversariantes() override;
 
-  // Loads the day's birthdays into the list; true when there is at least one.
+  // Loads the servants whose birthday (month and day) is the database server's date into the
+  // list; true when there is at least one. A failure is shown by the general error report and
+  // counts as none.
   bool AniversariantesDoDia();
   // Shows header page 0 (period search) or 1 (the day's birthdays); set before showing.
   void setPaginaAtiva(int pagina);
+  int paginaAtiva() const;
+
+  QStackedWidget* PageControl1 = nullptr;
+  QWidget* PageIncial = nullptr;
+  QWidget* PageAniver = nullptr;
+  QDateEdit* DataInicial = nullptr;
+  QDateEdit* Datafinal = nullptr;
+  QPushButton* BitBtn2 = nullptr;  // "Buscar"
+  QPushButton* BitBtn1 = nullptr;  // "Imprimir"
+  QTableView* DBGrid1 = nullptr;
+
+  db::Dataset sqlAniversariantes;
+  TImpressao Impressao;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormShow();
+  bool FormKeyDown(QKeyEvent* event);
+  void BitBtn2Click();
+  void BitBtn1Click();
+
+  QAbstractItemModel* m_lista = nullptr;
 };
 
 }  // namespace velorin::reports
