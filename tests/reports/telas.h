@@ -1,0 +1,72 @@
+#pragma once
+// Shared by the tests of the report screens: a data module on the test's database, a program
+// folder of its own, the boxes recorded, and the printed reports caught at the preview.
+#include "core/Udmdados.h"
+#include "platform/report/prepared.h"
+#include "reports/Uimpressao.h"
+#include "support/prompt_recorder.h"
+#include "support/testdb.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace velorin::reports::teste {
+
+// What reached the preview, and what the designer was opened on.
+struct Impressos {
+  std::vector<report::PreparedReport> previas;
+  QStringList designer;  // template paths
+  void instala(TImpressao& impressao);
+};
+
+// The text of a prepared report as its PDF reads (pdftotext -layout), page after page.
+QString textoPdf(const report::PreparedReport& relatorio);
+
+// The data module's session on a database; its watchdog stays still so that a test decides
+// when the connection comes back.
+std::unique_ptr<core::TDmdados> moduloDeDados(const db::ConnectionParams& params);
+
+// Ends the backend of `vitima` from `outra` and waits until it is gone.
+void derrubaConexao(db::Session& outra, db::Session& vitima);
+
+class TelaTest : public test::DbTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  QString pastaPrograma() const { return pasta.filePath(QStringLiteral("programa")); }
+  QString modeloLocal(const char* arquivo) const { return pastaPrograma() + QLatin1Char('/') + QLatin1String(arquivo); }
+  QString versaoDaLinha(int codigo);
+
+  QTemporaryDir pasta;
+  test::PromptRecorder caixas;
+  std::unique_ptr<core::TDmdados> dm;
+  Impressos impressos;
+};
+
+// A PostgreSQL server of its own whose clock the test sets (through libfaketime), with the
+// schema in the database "velorin".
+class ServidorComData {
+ public:
+  ServidorComData();
+  ~ServidorComData();
+  ServidorComData(const ServidorComData&) = delete;
+  ServidorComData& operator=(const ServidorComData&) = delete;
+
+  bool disponivel() const { return m_porta > 0; }
+  const QString& motivo() const { return m_motivo; }  // why it is not available
+  // The server's clock runs from noon of `dia` on.
+  void defineData(const QDate& dia);
+  db::ConnectionParams params() const;
+
+ private:
+  QString script() const;
+  QTemporaryDir m_pasta;
+  int m_porta = 0;
+  QString m_motivo;
+};
+
+}  // namespace velorin::reports::teste
