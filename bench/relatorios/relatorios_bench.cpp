@@ -1,0 +1,196 @@
+// The staff list report of 10,000 servants (or the sizes given) from a click on "Imprimir" to
+// the first preview page shown, through the real screen, its query, the template sync and the
+// engine; beside the same statement run through raw libpq. Works in a database of its own,
+// created next to the one of VELORIN_BENCH_CONNINFO and dropped at the end.
+//   relatorios_bench [rows…]
+#include "benchutil.h"
+
+#include "core/Udmdados.h"
+#include "platform/report/preview.h"
+#include "reports/Urelservidores.h"
+
+#include <libpq-fe.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace velorin;
+
+namespace {
+
+const QString kBanco = QStringLiteral("velorin_bench_relatorios");
+
+struct PgConnCloser {
+  void operator()(PGconn* c) const { PQfinish(c); }
+};
+using RawConn = std::unique_ptr<PGconn, PgConnCloser>;
+
+QString conninfoDoBanco() { return bench::benchConninfo() + QStringLiteral(" dbname=") + kBanco; }
+
+void criaBanco() {
+  db::Session admin;
+  db::ConnectionParams p;
+  p.conninfo = bench::benchConninfo();
+  admin.open(p);
+  admin.exec(QStringLiteral("set client_min_messages = warning"));
+  admin.exec(QStringLiteral("drop database if exists %1").arg(kBanco));
+  admin.exec(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(kBanco));
+  db::Session s;
+  p.conninfo = conninfoDoBanco();
+  s.open(p);
+  QFile esquema(QStringLiteral(VELORIN_SOURCE_DIR "/db/schema.sql"));
+  if (!esquema.open(QIODevice::ReadOnly)) throw db::DbError(QStringLiteral("db/schema.sql not found"));
+  s.execScript(QString::fromUtf8(esquema.readAll()));
+  s.exec(QStringLiteral("insert into relatorios (codigo, arquivo) values (1, :a)"),
+         {{QStringLiteral("a"), db::Param::bytes(reports::ModeloPadrao(1))}});
+}
+
+void apagaBanco() {
+  db::Session admin;
+  db::ConnectionParams p;
+  p.conninfo = bench::benchConninfo();
+  admin.open(p);
+  admin.exec(QStringLiteral("drop database if exists %1 with (force)").arg(kBanco));
+}
+
+// Grows servidores to `rows` servants with the report's fields filled.
+void enche(db::Session& s, int rows) {
+  s.exec(QStringLiteral(
+             "insert into servidores (nome, ctps, rgie, data_cad, efetivo_simnao, idtipo_servidor)\n"
+             "select f[1 + i % 8] || ' ' || l[1 + (i / 8) % 8] || ' ' || l[1 + (i / 64) % 8] || ' ' || i,\n"
+             "       lpad(i::text, 7, '0') || '/0010-MG', 'MG-' || (1000000 + i), date '2000-01-01' + (i % 7000)::int,\n"
+             "       case when i % 3 = 0 then 'N' else 'S' end, (1 + i % 3)::text\n"
+             "from generate_series((select count(*) from servidores) + 1, :n) i,\n"
+             "  (select array['Ana','Maria','José','João','Antônio','Francisca','Carlos','Paulo'] f,\n"
+             "          array['Silva','Santos','Oliveira','Souza','Rodrigues','Ferreira','Alves','Pereira'] l) a"),
+         {{QStringLiteral("n"), db::Param::integer(rows)}});
+  s.exec(QStringLiteral("analyze servidores"));
+}
+
+// The statement through raw libpq, every value read as text.
+long long consultaCrua(PGconn* c, const QByteArray& sql) {
+  PGresult* r = PQexecParams(c, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    std::fprintf(stderr, "%s", PQerrorMessage(c));
+    std::exit(1);
+  }
+  long long lidos = 0;
+  const int rows = PQntuples(r), cols = PQnfields(r);
+  for (int i = 0; i < rows; ++i)
+    for (int k = 0; k < cols; ++k) lidos += QString::fromUtf8(PQgetvalue(r, i, k), PQgetlength(r, i, k)).size();
+  PQclear(r);
+  return lidos;
+}
+
+// The same statement through the screen's Dataset, every value read.
+long long consultaDataset(db::Session& s, const reports::SqlRelServidor& sql) {
+  db::Dataset ds(s);
+  for (const QString& l : sql.linhas) ds.sql().append(l);
+  ds.open();
+  long long lidos = 0;
+  const int cols = static_cast<int>(ds.fieldNames().size());
+  for (int r = 0; r < ds.rowCount(); ++r)
+    for (int c = 0; c < cols; ++c) lidos += ds.value(r, c).toString().size();
+  return lidos;
+}
+
+void mede(int rows) {
+  criaBanco();
+  QTemporaryDir pasta;
+  qputenv("XDG_DATA_HOME", pasta.filePath(QStringLiteral("dados")).toUtf8());
+  db::ConnectionParams p;
+  p.conninfo = conninfoDoBanco();
+  core::TDmdados dm([p] { return p; });
+  dm.TConexao.stop();
+  enche(dm.DataBase, rows);
+
+  RawConn raw(PQconnectdb(conninfoDoBanco().toUtf8().constData()));
+  if (PQstatus(raw.get()) != CONNECTION_OK) {
+    std::fprintf(stderr, "%s", PQerrorMessage(raw.get()));
+    std::exit(1);
+  }
+
+  const reports::SqlRelServidor sql = reports::MontaSqlRelServidor({});
+  const QByteArray texto = sql.linhas.join(QLatin1Char('\n')).toUtf8();
+  long long a = 0, b = 0;
+  const bench::Pair consulta = bench::medianPair(
+      7, [&] { a = consultaDataset(dm.DataBase, sql); }, [&] { b = consultaCrua(raw.get(), texto); });
+  if (a != b) std::fprintf(stderr, "mismatch: %lld vs %lld\n", a, b);
+
+  QDir().mkpath(pasta.filePath(QStringLiteral("programa")));
+  reports::TfrmRelServidor frm(nullptr, pasta.filePath(QStringLiteral("programa")));
+  frm.show();
+  QCoreApplication::processEvents();
+
+  QElapsedTimer relogio;
+  double ateAPrevia = 0, previa = 0;
+  int paginas = 0;
+  frm.Impressao.setVisualizador([&](const report::PreparedReport& pages, const QString& titulo, QWidget* owner) {
+    ateAPrevia = static_cast<double>(relogio.nsecsElapsed()) / 1e6;
+    report::PreviewDialog preview(pages, titulo, {}, owner);
+    preview.show();
+    QCoreApplication::processEvents();
+    paginas = preview.pageCount();
+    previa = static_cast<double>(relogio.nsecsElapsed()) / 1e6 - ateAPrevia;
+  });
+  std::vector<double> total, prepara, mostra;
+  for (int i = 0; i < 5; ++i) {
+    relogio.start();
+    frm.BitBtn1->click();
+    total.push_back(static_cast<double>(relogio.nsecsElapsed()) / 1e6);
+    prepara.push_back(ateAPrevia);
+    mostra.push_back(previa);
+  }
+  auto mediana = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double t = mediana(total);
+  std::printf("\nStaff list of %d servants, %d pages: \"Imprimir\" to the first preview page (median of 5)\n", rows,
+              paginas);
+  std::printf("  query, every value read: Dataset %8.2f ms | raw libpq %8.2f ms | ratio %6.3f\n", consulta.ours,
+              consulta.raw, consulta.ratio());
+  std::printf("  click to the preview's call (query, template sync and load, prepare) %8.2f ms\n", mediana(prepara));
+  std::printf("  preview window built and shown                                      %8.2f ms\n", mediana(mostra));
+  std::printf("  click to the first preview page %8.2f ms | ratio to the raw libpq query %7.2f\n", t,
+              consulta.raw > 0 ? t / consulta.raw : 0);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (bench::benchConninfo().isEmpty()) {
+    std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
+    return 2;
+  }
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {10000};
+  int status = 0;
+  for (int rows : sizes) {
+    try {
+      mede(rows);
+    } catch (const db::DbError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      status = 1;
+    }
+  }
+  try {
+    apagaBanco();
+  } catch (const db::DbError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  return status;
+}
