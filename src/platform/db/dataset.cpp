@@ -2,6 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <QFile>
+#include <QSaveFile>
+
 #include <algorithm>
 
 namespace velorin::db {
@@ -176,6 +179,23 @@ QByteArrayView Dataset::rawBytes(const QString& name) const {
   }
   if (m_result.isNull(r.resultRow, col)) return {};
   return QByteArrayView(m_result.rawData(r.resultRow, col), m_result.rawLength(r.resultRow, col));
+}
+
+void Dataset::loadFromFile(const QString& name, const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw DbError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, f.errorString()));
+  const QByteArray content = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw DbError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, f.errorString()));
+  setValue(name, content);
+}
+
+void Dataset::saveToFile(const QString& name, const QString& path) const {
+  const QByteArrayView bytes = rawBytes(name);
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), bytes.size()) != bytes.size() || !f.commit())
+    throw DbError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, f.errorString()));
 }
 
 void Dataset::loadBuffer() {

@@ -70,6 +70,11 @@ class Dataset : public QObject {
   // A stored value's bytes without a copy, valid until the dataset changes or closes.
   QByteArrayView rawBytes(const QString& name) const;
 
+  // A blob field filled from a file (read whole), or written to a file whole or not at all,
+  // without an extra copy of the content. Both throw DbError naming the file on failure.
+  void loadFromFile(const QString& name, const QString& path);
+  void saveToFile(const QString& name, const QString& path) const;
+
   // Sets a field of the edit buffer; starts editing when browsing a row.
   void setValue(const QString& name, const QVariant& v);
   bool isModified(const QString& name) const;

@@ -1,7 +1,9 @@
 #include "platform/db/dataset.h"
 #include "support/testdb.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -295,6 +297,47 @@ TEST_F(DatasetTest, dataset_outliving_its_session_is_safe) {
   EXPECT_EQ(ds->state(), velorin::db::Dataset::State::Closed);
   EXPECT_THROW(ds->open(), velorin::db::DbError);
   ds.reset();  // no use of the destroyed session
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DatasetTest, blob_fields_from_and_to_files) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString in = dir.filePath(QStringLiteral("entrada.pdf"));
+  QByteArray content(300000, '\0');
+  for (int i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  {
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+  }
+  const int sv = scalar(QStringLiteral("insert into servidores (nome) values ('Ana') returning codigo")).toInt();
+  velorin::db::Dataset ds(*session);
+  ds.setSql(QStringLiteral("select * from docs where idgeral=-1"));
+  ds.open();
+  ds.insert();
+  ds.setValue(QStringLiteral("idsvr"), sv);
+  ds.loadFromFile(QStringLiteral("doc"), in);
+  ds.post();
+
+  const QString out = dir.filePath(QStringLiteral("saida.pdf"));
+  ds.saveToFile(QStringLiteral("doc"), out);
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll() == content);
+
+  // A file that cannot be read changes nothing; a folder that cannot be written leaves no file.
+  ds.edit();
+  EXPECT_THROW(ds.loadFromFile(QStringLiteral("doc"), dir.filePath(QStringLiteral("nao_existe.pdf"))),
+               velorin::db::DbError);
+  EXPECT_FALSE(ds.isModified(QStringLiteral("doc")));
+  ds.cancel();
+  EXPECT_THROW(ds.saveToFile(QStringLiteral("doc"), dir.filePath(QStringLiteral("falta/saida.pdf"))),
+               velorin::db::DbError);
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("falta/saida.pdf"))));
 }
 
 }  // namespace
