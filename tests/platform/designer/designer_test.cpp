@@ -699,7 +699,7 @@ TEST_F(DesignerTest, empty_template_file_starts_a_new_template_without_a_message
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   }
   open();
-  QTest::qWait(20);
+  QCoreApplication::processEvents();  // where a load problem would be shown
   EXPECT_TRUE(prompts.prompts().empty());
   const Band* data = templ().firstBand(BandKind::MasterData);
   ASSERT_NE(data, nullptr);
