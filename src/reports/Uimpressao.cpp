@@ -1,5 +1,6 @@
 #include "reports/Uimpressao.h"
 
+#include "platform/report/designer.h"
 #include "platform/report/preview.h"
 #include "platform/report/reporterror.h"
 #include "platform/ui/prompts.h"
@@ -29,8 +30,11 @@ TImpressao::TImpressao(db::Session& DataBase, QString pastaPrograma, QWidget* ow
     report::PreviewDialog preview(pages, titulo, {}, parent);
     preview.exec();
   };
-  m_designer = [](report::Report&, const QString&, QWidget*) {
-    ui::information(QStringLiteral("O designer de relatórios ainda não está instalado."));
+  m_designer = [](report::Report& r, const QString& caminho, QWidget* parent) {
+    report::DesignerSetup setup;
+    setup.sources = r.dataSources();
+    setup.previewTitle = TituloRelatorio();
+    report::runDesigner(caminho, setup, parent);
   };
 }
 
@@ -74,12 +78,14 @@ QString TImpressao::SincronizaModelo(int codigo, const QString& arquivo) {
 void TImpressao::Imprimir(int codigo, const QString& arquivo, report::DataSource& dados, ModoImpressao modo) {
   const QString path = SincronizaModelo(codigo, arquivo);
   m_report.reset();
-  m_report.loadFromFile(path);
   m_report.setDataSource(QStringLiteral("frDBDataSet1"), &dados);
   if (modo == ModoImpressao::Designer) {
+    // The designer reads the file itself: an empty file (no stored template yet) starts a new
+    // one, and a damaged one is reported there without being overwritten.
     m_designer(m_report, path, m_owner);
     return;
   }
+  m_report.loadFromFile(path);
   if (!report::prepareWithProgress(m_report, m_owner)) return;
   m_visualizador(m_report.prepared(), TituloRelatorio(), m_owner);
 }

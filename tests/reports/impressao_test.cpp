@@ -4,6 +4,9 @@
 #include "platform/report/reporterror.h"
 #include "reports/Ufontedados.h"
 #include "reports/Uimpressao.h"
+#include "platform/report/designer.h"
+
+#include <QListWidget>
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
 #include "support/testdb.h"
@@ -219,17 +222,34 @@ TEST_F(Impressao, preview_window_opens_modally_with_the_report) {
   EXPECT_TRUE(real.frReport1().prepared().find(QStringLiteral("Total de servidores cadastrados: 70")).valid());
 }
 
-TEST_F(Impressao, designer_mode_says_the_designer_is_not_installed_and_prints_nothing) {
-  storeRow(1, ModeloPadrao(1));
-  db::Dataset dados(*session);
-  dados.setSql(QStringLiteral("select codigo,nome,ctps,rgie,data_cad,(select  count(nome) from servidores) as total from servidores  where codigo >0 "));
-  dados.open();
-  ASSERT_TRUE(dados.isEmpty());  // an empty result still opens the designer
-  impressao->Imprimir(1, QStringLiteral("Relservidores.lrf"), dados, ModoImpressao::Designer);
-  EXPECT_TRUE(shown.empty());
-  ASSERT_EQ(prompts.prompts().size(), 1u);
-  EXPECT_EQ(prompts.prompts()[0].text, QStringLiteral("O designer de relatórios ainda não está instalado."));
-  EXPECT_TRUE(QFile::exists(file("Relservidores.lrf")));
+// Designer mode opens the designer on the synced file, with the screen's fields, also when no
+// template is stored yet; nothing is previewed.
+TEST_F(Impressao, designer_mode_opens_the_designer_with_the_fields_of_the_rows) {
+  for (const QByteArray& stored : {ModeloPadrao(1), QByteArray()}) {
+    storeRow(1, stored);
+    QFile::remove(file("Relservidores.lrf"));
+    db::Dataset dados(*session);
+    dados.setSql(QStringLiteral("select codigo,nome,ctps,rgie,data_cad,(select  count(nome) from servidores) as total from servidores  where codigo >0 "));
+    dados.open();
+    ASSERT_TRUE(dados.isEmpty());  // an empty result still opens the designer
+    TImpressao real(*session, pasta.path());
+    test::ModalHelper modal;
+    QString title, problem;
+    QStringList fields;
+    modal.then<report::DesignerDialog>([&](report::DesignerDialog* d) {
+      title = d->windowTitle();
+      problem = d->loadProblem();
+      for (int i = 0; i < d->fieldList()->count(); ++i) fields << d->fieldList()->item(i)->text();
+      d->reject();
+    });
+    real.Imprimir(1, QStringLiteral("Relservidores.lrf"), dados, ModoImpressao::Designer);
+    EXPECT_TRUE(modal.waitDone());
+    EXPECT_TRUE(title.startsWith(QStringLiteral("Relservidores.lrf"))) << title.toStdString();
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_TRUE(fields.contains(QStringLiteral("nome"))) << fields.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(QFile::exists(file("Relservidores.lrf")));
+    EXPECT_EQ(readFile(file("Relservidores.lrf")), stored);  // closed without saving: untouched
+  }
 }
 
 TEST_F(Impressao, empty_staff_list_prints_one_page) {

@@ -32,6 +32,8 @@ class Report {
 
   // The source stays the caller's and must outlive prepare().
   void setDataSource(const QString& name, DataSource* source);
+  // The data sources offered so far, by name (not owned).
+  const QHash<QString, DataSource*>& dataSources() const { return m_sources; }
 
   // Today's date and the time for [date] and [time] (a fixed day for tests).
   void setToday(const QDate& day, const QTime& time = QTime(0, 0));
