@@ -20,9 +20,6 @@
 namespace velorin::report {
 namespace {
 
-// The engine has no band that repeats yet; the box shows, disabled, where the flag will go.
-constexpr bool kRepeatSupported = false;
-
 struct Paper {
   const char* name;
   double width, height;  // portrait, mm
@@ -251,10 +248,6 @@ void DesignerProperties::build() {
   m_keepWithData = check("banda_manter_com_dados", QStringLiteral("Manter com os dados"));
   m_firstPage = check("banda_primeira_pagina", QStringLiteral("Imprimir na primeira página"));
   m_lastPage = check("banda_ultima_pagina", QStringLiteral("Imprimir na última página"));
-  if (!kRepeatSupported) {
-    m_repeat->setEnabled(false);
-    m_repeat->setToolTip(QStringLiteral("Esta versão do gerador de relatórios ainda não repete bandas."));
-  }
   m_bandForm->addRow(QStringLiteral("Tipo"), m_bandKind);
   m_bandForm->addRow(QStringLiteral("Altura"), m_bandHeight);
   m_bandForm->addRow(QStringLiteral("Fonte de dados"), m_bandSource);
@@ -278,6 +271,7 @@ void DesignerProperties::build() {
   bandFlag(m_canGrow, &Band::canGrow);
   bandFlag(m_newPage, &Band::startNewPage);
   bandFlag(m_keepTogether, &Band::keepTogether);
+  bandFlag(m_repeat, &Band::repeat);
   bandFlag(m_keepWithData, &Band::keepWithData);
   bandFlag(m_firstPage, &Band::printOnFirstPage);
   bandFlag(m_lastPage, &Band::printOnLastPage);
@@ -534,7 +528,7 @@ void DesignerProperties::refresh() {
     setShown(m_bandSource, b.dataSource);
     m_groupField->setCurrentText(b.groupField);
     setShown(m_groupField, b.groupField);
-    m_repeat->setChecked(false);
+    m_repeat->setChecked(b.repeat);
     m_canGrow->setChecked(b.canGrow);
     m_newPage->setChecked(b.startNewPage);
     m_keepTogether->setChecked(b.keepTogether);
@@ -546,6 +540,7 @@ void DesignerProperties::refresh() {
     m_bandForm->setRowVisible(m_bandSource, b.kind == BandKind::MasterData);
     m_bandForm->setRowVisible(m_groupField, group);
     m_bandForm->setRowVisible(m_keepWithData, b.kind == BandKind::GroupHeader);
+    m_bandForm->setRowVisible(m_repeat, b.kind == BandKind::GroupHeader);
     m_bandForm->setRowVisible(m_firstPage, pageBand);
     m_bandForm->setRowVisible(m_lastPage, b.kind == BandKind::PageFooter);
   } else {

@@ -544,6 +544,12 @@ class Layouter {
       Rendered r = render(*m_pageHeader, m_report);
       emit(r, std::min(r.height, contentBottom() - m_y));
     }
+    // Group headers marked to repeat come again for the groups that go on onto this page.
+    for (size_t l = 0; l < m_continuing && l < m_headers.size(); ++l) {
+      if (!m_headers[l]->band->repeat) continue;
+      Rendered r = render(*m_headers[l], m_groupAcc[l]);
+      emit(r, std::min(r.height, contentBottom() - m_y));
+    }
     m_contentTop = m_y;
     m_fresh = true;
     m_hasBody = false;
@@ -708,6 +714,8 @@ class Layouter {
       else
         for (size_t l = 0; l < m_headers.size(); ++l)
           if (k[l] != keys[l]) { changed = l; break; }
+      // While groups close and open, only the outer ones that go on repeat on a new page.
+      m_continuing = std::min(changed, m_headers.size());
       if (done > 0 && changed < m_headers.size()) {
         std::swap(m_values, m_previous);
         closeGroups(changed);
@@ -716,6 +724,7 @@ class Layouter {
       keys = k;
       accumulate(m_report);
       if (changed < m_headers.size()) openGroups(changed);
+      m_continuing = m_headers.size();
       for (size_t l = 0; l < m_headers.size(); ++l) accumulate(m_groupAcc[l]);
       placeBand(*m_master, m_report);
       accumulate(m_page);  // the page the row landed on counts it
@@ -724,6 +733,7 @@ class Layouter {
       m_previous = m_values;
       ok = m_source->next();
     }
+    m_continuing = 0;
     if (done > 0) closeGroups(0);
     if (m_options.progress && !m_options.progress(done, total)) return false;
     return true;
@@ -765,6 +775,7 @@ class Layouter {
 
   double m_y = 0;
   double m_contentTop = 0;
+  size_t m_continuing = 0;  // group levels that go on at the current point of the data
   bool m_fresh = true;     // nothing placed below the page header yet
   bool m_hasBody = false;  // something other than the title placed on this page
   std::vector<std::pair<int, size_t>> m_pagesMarks;

@@ -156,6 +156,7 @@ class Reader {
     // Group headers keep with their first row unless told otherwise.
     b.keepWithData = boolean(o, "keepWithData", b.kind == BandKind::GroupHeader);
     b.printOnFirstPage = boolean(o, "printOnFirstPage", true);
+    b.repeat = boolean(o, "repeat", false);
     b.printOnLastPage = boolean(o, "printOnLastPage", true);
     const QJsonArray objects = o.value(QLatin1String("objects")).toArray();
     const QString bandPath = m_path;
@@ -331,6 +332,7 @@ QByteArray serializeTemplate(const Template& t) {
     if (b.keepTogether) o.insert(QLatin1String("keepTogether"), true);
     if (b.keepWithData != (b.kind == BandKind::GroupHeader)) o.insert(QLatin1String("keepWithData"), b.keepWithData);
     if (!b.printOnFirstPage) o.insert(QLatin1String("printOnFirstPage"), false);
+    if (b.repeat) o.insert(QLatin1String("repeat"), true);
     if (!b.printOnLastPage) o.insert(QLatin1String("printOnLastPage"), false);
     QJsonArray objects;
     for (const ReportObject& r : b.objects) objects.append(writeObject(r));

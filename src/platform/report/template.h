@@ -90,6 +90,7 @@ struct Band {
   bool startNewPage = false;  // begins a page (never leaving an empty first page)
   bool keepTogether = false;  // not split; on a group header: the whole group on one page
   bool keepWithData = false;  // a group header moves with its first data row
+  bool repeat = false;        // a group header printed again atop each page its group goes on
   bool printOnFirstPage = true;
   bool printOnLastPage = true;
   std::vector<ReportObject> objects;

@@ -368,7 +368,7 @@ TEST_F(DesignerTest, band_panel_sets_flags_and_bands_come_and_go) {
   EXPECT_TRUE(templ().bands[kData].canGrow);
   EXPECT_TRUE(templ().bands[kData].startNewPage);
   EXPECT_TRUE(templ().bands[kData].keepTogether);
-  EXPECT_FALSE(panel<QCheckBox>("banda_repetir")->isEnabled());
+  EXPECT_TRUE(panel<QCheckBox>("banda_repetir")->isHidden());  // only group headers repeat
 
   // One data band only; a group header comes before it, with a field of the data.
   EXPECT_FALSE(dialog->action(QStringLiteral("banda_MasterData"))->isEnabled());
@@ -377,6 +377,10 @@ TEST_F(DesignerTest, band_panel_sets_flags_and_bands_come_and_go) {
   EXPECT_EQ(templ().bands[1].kind, BandKind::GroupHeader);
   EXPECT_FALSE(templ().bands[1].groupField.isEmpty());
   EXPECT_EQ(dialog->document().selection().band, 1);
+  QCheckBox* repeat = panel<QCheckBox>("banda_repetir");
+  ASSERT_FALSE(repeat->isHidden());
+  toggle(repeat);
+  EXPECT_TRUE(templ().bands[1].repeat);
   trigger("remover_banda");
   ASSERT_EQ(templ().bands.size(), 3u);
   Template expected = sample();

@@ -135,6 +135,15 @@ std::vector<LayoutCase> cases() {
                  },
                  {2, 8},
                  {page(QStringLiteral("GA a1 a2 GB b1 b2"), 1, 2), page(join(range(3, 8, QStringLiteral("b"))), 2, 2)}});
+  auto repeatedGroup = [](Template& t) {
+    Band g = band(BandKind::GroupHeader, QStringLiteral("G[grupo]"));
+    g.repeat = true;
+    insertBefore(t, BandKind::MasterData, g);
+  };
+  out.push_back({"repeated_group_header_opens_each_page_of_its_group", repeatedGroup, {8},
+                 {page(QStringLiteral("GA a1 a2 a3 a4 a5"), 1, 2), page(QStringLiteral("GA a6 a7 a8"), 2, 2)}});
+  out.push_back({"repeated_group_header_not_for_a_group_that_ended", repeatedGroup, {5, 2},
+                 {page(QStringLiteral("GA a1 a2 a3 a4 a5"), 1, 2), page(QStringLiteral("GB b1 b2"), 2, 2)}});
   out.push_back({"summary_that_does_not_fit_goes_to_a_new_page",
                  [](Template& t) { insertBefore(t, BandKind::PageFooter, band(BandKind::ReportSummary, QStringLiteral("S[count()]"))); },
                  {6},

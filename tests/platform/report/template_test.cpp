@@ -45,6 +45,7 @@ Template everyFeature() {
   group.keepTogether = true;
   group.keepWithData = false;
   group.startNewPage = true;
+  group.repeat = true;
   t.bands.push_back(group);
   Band master;
   master.kind = BandKind::MasterData;
