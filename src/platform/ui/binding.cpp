@@ -1,0 +1,237 @@
+#include "platform/ui/binding.h"
+
+#include "platform/ui/guard.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace velorin::ui {
+
+// ---- FieldBinding ------------------------------------------------------------------------------
+
+FieldBinding::FieldBinding(DataSource& source, QWidget* widget, QString field)
+    : QObject(&source), m_source(&source), m_widget(widget), m_field(std::move(field)) {}
+
+db::Dataset* FieldBinding::dataset() const { return m_source->dataset(); }
+
+QVariant FieldBinding::current() const {
+  const db::Dataset* ds = dataset();
+  if (!ds || !ds->isOpen() || !ds->hasField(m_field)) return {};
+  return ds->value(m_field);
+}
+
+bool FieldBinding::store(const QVariant& value) {
+  db::Dataset* ds = dataset();
+  if (!ds || !ds->isOpen()) return false;
+  // The control already shows the value: it is not loaded again while the dataset takes it.
+  m_storing = true;
+  try {
+    ds->setValue(m_field, value);
+  } catch (...) {
+    m_storing = false;
+    throw;
+  }
+  m_storing = false;
+  return true;
+}
+
+// ---- TextBinding -------------------------------------------------------------------------------
+
+// Cuts what was just typed or pasted (the text before the cursor) to the characters that fit.
+class TextBinding::Limit : public QValidator {
+ public:
+  Limit(const TextBinding& owner, QObject* parent) : QValidator(parent), m_owner(owner) {}
+
+  State validate(QString& input, int& pos) const override {
+    if (m_owner.m_loading || m_owner.m_maxChars <= 0) return Acceptable;
+    const qsizetype allowed = std::max<qsizetype>(m_owner.m_maxChars, m_owner.m_shownChars);
+    qsizetype excess = characterCount(input) - allowed;
+    if (excess <= 0) return Acceptable;
+    qsizetype end = std::clamp<qsizetype>(pos, 0, input.size());
+    qsizetype start = end;
+    while (excess > 0 && start > 0) {
+      --start;
+      if (start > 0 && input.at(start).isLowSurrogate() && input.at(start - 1).isHighSurrogate()) --start;
+      --excess;
+    }
+    input.remove(start, end - start);
+    pos = static_cast<int>(start);
+    while (excess > 0 && !input.isEmpty()) {  // a cursor too near the start: cut the end
+      qsizetype last = input.size() - 1;
+      if (last > 0 && input.at(last).isLowSurrogate() && input.at(last - 1).isHighSurrogate()) --last;
+      input.truncate(last);
+      --excess;
+    }
+    pos = std::min(pos, static_cast<int>(input.size()));
+    return Acceptable;
+  }
+
+ private:
+  const TextBinding& m_owner;
+};
+
+TextBinding::TextBinding(DataSource& source, QLineEdit* edit, const QString& field, int maxChars,
+                         ValueFormat format, bool displayOnly)
+    : FieldBinding(source, edit, field), m_maxChars(maxChars), m_format(format), m_displayOnly(displayOnly) {
+  if (!displayOnly) {
+    edit->setValidator(new Limit(*this, this));
+    connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { edited(text); });
+  }
+  connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_shownChars = characterCount(text); });
+}
+
+QLineEdit* TextBinding::edit() const { return static_cast<QLineEdit*>(widget()); }
+
+void TextBinding::load() {
+  QLineEdit* e = edit();
+  if (!e || storing()) return;
+  const db::Dataset* ds = dataset();
+  e->setReadOnly(m_displayOnly || !ds || !ds->isOpen());
+  const QString text = formatValue(current(), m_format);
+  if (e->text() == text) return;  // keeps the cursor where the user left it
+  m_loading = true;
+  e->setText(text);
+  m_loading = false;
+}
+
+void TextBinding::edited(const QString& text) {
+  guarded([&] {
+    if (!store(text)) load();
+  });
+}
+
+// ---- DataSource --------------------------------------------------------------------------------
+
+namespace {
+
+bool sameParams(const QHash<QString, db::Param>& a, const QHash<QString, db::Param>& b) {
+  if (a.size() != b.size()) return false;
+  for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
+    const auto other = b.constFind(it.key());
+    if (other == b.constEnd() || other->kind() != it->kind() || other->value() != it->value()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct DataSource::Pending {
+  db::Dataset::State state = db::Dataset::State::Closed;
+  QStringList sql;
+  QHash<QString, db::Param> params;
+  int row = -1;
+  std::vector<QVariant> stored;  // the edited row as it was stored
+  std::vector<std::pair<QString, QVariant>> changes;
+};
+
+DataSource::DataSource(db::Dataset& dataset, QObject* parent) : QObject(parent), m_dataset(&dataset) {
+  connect(&dataset, &db::Dataset::stateChanged, this, &DataSource::changed);
+  connect(&dataset, &db::Dataset::currentRowChanged, this, &DataSource::changed);
+  connect(&dataset, &db::Dataset::dataChanged, this, &DataSource::changed);
+  connect(&dataset, &db::Dataset::fieldChanged, this, &DataSource::fieldChanged);
+  connect(&dataset, &db::Dataset::opened, this, [this] {
+    if (!m_restoring) m_pending.reset();  // reopened by the screen: the old change is gone
+  });
+  if (dataset.query().hasSession()) {
+    db::Session& session = dataset.session();
+    connect(&session, &db::Session::aboutToClose, this, &DataSource::sessionClosing);
+    connect(&session, &db::Session::afterConnect, this, &DataSource::sessionOpened);
+  }
+}
+
+DataSource::~DataSource() = default;
+
+TextBinding* DataSource::bindText(QLineEdit* edit, const QString& field, int maxChars) {
+  return bind<TextBinding>(edit, field, maxChars);
+}
+
+TextBinding* DataSource::bindDisplay(QLineEdit* edit, const QString& field, ValueFormat format) {
+  return bind<TextBinding>(edit, field, 0, format, true);
+}
+
+void DataSource::add(FieldBinding* b) {
+  m_bindings.push_back(b);
+  connect(b, &QObject::destroyed, this, [this, b] { std::erase(m_bindings, b); });
+  b->load();
+}
+
+void DataSource::refresh() {
+  for (FieldBinding* b : m_bindings) b->load();
+}
+
+void DataSource::changed() {
+  refresh();
+  Q_EMIT dataChange();
+}
+
+void DataSource::fieldChanged(const QString& name) {
+  for (FieldBinding* b : m_bindings)
+    if (b->field().compare(name, Qt::CaseInsensitive) == 0) b->load();
+  Q_EMIT dataChange();
+}
+
+void DataSource::sessionClosing() {
+  db::Dataset* ds = m_dataset;
+  if (!ds || !ds->isEditing()) return;
+  auto p = std::make_unique<Pending>();
+  p->state = ds->state();
+  p->sql = ds->query().sql();
+  p->params = ds->query().params();
+  p->row = ds->currentRow();
+  const QStringList names = ds->fieldNames();
+  if (p->state == db::Dataset::State::Editing)
+    for (int c = 0; c < names.size(); ++c) p->stored.push_back(ds->value(p->row, c));
+  for (const QString& name : names)
+    if (ds->isModified(name)) p->changes.emplace_back(name, ds->value(name));
+  m_pending = std::move(p);
+}
+
+void DataSource::sessionOpened() {
+  // Not inside the statement that reconnected: the dataset may be in the middle of its own.
+  if (m_pending) QTimer::singleShot(0, this, &DataSource::restorePending);
+}
+
+void DataSource::restorePending() {
+  db::Dataset* ds = m_dataset;
+  if (!m_pending || !ds) return;
+  if (!ds->query().hasSession() || ds->isOpen()) {
+    m_pending.reset();
+    return;
+  }
+  if (!ds->session().isOpen()) return;  // the server is still away: wait for the next connection
+  const std::unique_ptr<Pending> p = std::move(m_pending);
+  if (ds->query().sql() != p->sql || !sameParams(ds->query().params(), p->params)) return;
+  m_restoring = true;
+  try {
+    ds->open();
+    int row = -1;
+    if (p->state == db::Dataset::State::Inserting) {
+      ds->insert();
+    } else {
+      const auto sameRow = [&](int r) {
+        if (r < 0 || r >= ds->rowCount()) return false;
+        for (size_t c = 0; c < p->stored.size(); ++c)
+          if (ds->value(r, static_cast<int>(c)) != p->stored[c]) return false;
+        return true;
+      };
+      row = sameRow(p->row) ? p->row : -1;
+      for (int r = 0; row < 0 && r < ds->rowCount(); ++r)
+        if (sameRow(r)) row = r;
+      if (row < 0) {  // changed or deleted meanwhile: the stored row wins
+        m_restoring = false;
+        return;
+      }
+      ds->seek(row);
+      ds->edit();
+    }
+    for (const auto& [name, value] : p->changes) ds->setValue(name, value);
+  } catch (...) {
+    // The session failed again: what was typed cannot be put back.
+  }
+  m_restoring = false;
+}
+
+}  // namespace velorin::ui

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/db/dataset.h"
+#include "platform/ui/fieldformat.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QLineEdit;
+class QWidget;
+
+namespace velorin::ui {
+
+class DataSource;
+
+// Ties one control to one field of a data source's dataset, by the field's name. Subclasses show
+// the current row's value in `load` and hand what the user enters to `store`, which starts
+// editing the current row while browsing (inserting a new row when the result is empty).
+class FieldBinding : public QObject {
+  Q_OBJECT
+ public:
+  FieldBinding(DataSource& source, QWidget* widget, QString field);
+
+  const QString& field() const { return m_field; }
+  QWidget* widget() const { return m_widget; }
+  DataSource& source() const { return *m_source; }
+  db::Dataset* dataset() const;
+
+  // Shows the field of the current row (the row being edited, if any); empty when there is none.
+  virtual void load() = 0;
+
+ protected:
+  // The field's value as it stands, or an invalid QVariant when the dataset has no such field
+  // or is closed.
+  QVariant current() const;
+  // Writes a value the user entered. False when the dataset is closed (nothing is written).
+  bool store(const QVariant& value);
+  bool storing() const { return m_storing; }
+
+ private:
+  DataSource* m_source;
+  QPointer<QWidget> m_widget;
+  QString m_field;
+  bool m_storing = false;
+};
+
+// A line edit bound to a text field. At most `maxChars` characters (0: no limit) may be typed
+// or pasted, counted as the database counts them; a pasted text is cut to fit. A longer stored
+// value is shown whole and may be shortened but not lengthened. While the dataset is closed the
+// edit takes no input; a display binding never does.
+class TextBinding : public FieldBinding {
+  Q_OBJECT
+ public:
+  TextBinding(DataSource& source, QLineEdit* edit, const QString& field, int maxChars = 0,
+              ValueFormat format = ValueFormat::Auto, bool displayOnly = false);
+
+  QLineEdit* edit() const;
+  int maxChars() const { return m_maxChars; }
+  void load() override;
+
+ private:
+  class Limit;
+  void edited(const QString& text);
+
+  int m_maxChars;
+  ValueFormat m_format;
+  bool m_displayOnly;
+  bool m_loading = false;
+  qsizetype m_shownChars = 0;  // characters in the edit before the change being validated
+};
+
+// The dataset behind a screen's controls (a data source): keeps every binding showing the
+// current row and tells when the state, the row or a value changed, for the screens' rules
+// ("Salvar" enabled exactly while editing).
+//
+// A change in progress when the session closes under it (a lost connection) is kept: once the
+// session is open again the same statement runs again and the typed fields are set again on
+// the same row (or on a new row), so that a save after a reconnection stores what was typed.
+class DataSource : public QObject {
+  Q_OBJECT
+ public:
+  explicit DataSource(db::Dataset& dataset, QObject* parent = nullptr);
+  ~DataSource() override;
+
+  db::Dataset* dataset() const { return m_dataset; }
+
+  // An editable text control (see TextBinding).
+  TextBinding* bindText(QLineEdit* edit, const QString& field, int maxChars = 0);
+  // A read-only text control: the field's value in the given format.
+  TextBinding* bindDisplay(QLineEdit* edit, const QString& field, ValueFormat format = ValueFormat::Auto);
+  // Any other kind of binding: B(DataSource&, args…). The source owns it.
+  template <class B, class... Args>
+  B* bind(Args&&... args) {
+    auto* b = new B(*this, std::forward<Args>(args)...);
+    add(b);
+    return b;
+  }
+  const std::vector<FieldBinding*>& bindings() const { return m_bindings; }
+
+  // Every control shows the current row again.
+  void refresh();
+
+  // Puts back a change lost with the session, when the session is open again and the dataset
+  // was not reopened meanwhile. Runs by itself after a reconnection; a handler about to act on
+  // the change calls it first. Never throws: when the row cannot be found again the change is
+  // given up.
+  void restorePending();
+  bool hasPendingChange() const { return m_pending != nullptr; }
+
+ Q_SIGNALS:
+  void dataChange();  // the state, the current row or a field's value changed
+
+ private:
+  struct Pending;
+  void add(FieldBinding* b);
+  void changed();
+  void fieldChanged(const QString& name);
+  void sessionClosing();
+  void sessionOpened();
+
+  QPointer<db::Dataset> m_dataset;
+  std::vector<FieldBinding*> m_bindings;
+  std::unique_ptr<Pending> m_pending;
+  bool m_restoring = false;
+};
+
+}  // namespace velorin::ui

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/db/dataset.h"
+#include "platform/ui/fieldformat.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTableView>
+
+#include <vector>
+
+namespace velorin::ui {
+
+// One column of a grid: the field it shows (by name), its title and width in pixels.
+struct GridColumn {
+  QString field;
+  QString title;
+  int width = 64;
+  ValueFormat format = ValueFormat::Auto;
+};
+
+// Read-only rows of a dataset for a grid: each cell is read from the dataset when shown, no copy
+// is kept. Follows the dataset: reopened, posted or removed rows reset the model.
+class DatasetModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  DatasetModel(db::Dataset& dataset, std::vector<GridColumn> columns, QObject* parent = nullptr);
+
+  db::Dataset* dataset() const { return m_dataset; }
+  const std::vector<GridColumn>& columns() const { return m_columns; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  void reload();
+
+  QPointer<db::Dataset> m_dataset;
+  std::vector<GridColumn> m_columns;
+  std::vector<int> m_fields;  // the dataset's column of each grid column, -1 when absent
+  int m_rows = 0;
+};
+
+// A read-only grid over a dataset: whole-row selection, every other row shaded, no editing.
+// The grid's current row is the dataset's: the user's move to another row drops a change in
+// progress (it is never stored by a move) and makes that row current.
+class DatasetGrid : public QTableView {
+  Q_OBJECT
+ public:
+  DatasetGrid(db::Dataset& dataset, std::vector<GridColumn> columns, QWidget* parent = nullptr);
+
+  DatasetModel* datasetModel() const { return m_model; }
+  bool hasRows() const { return m_model->rowCount() > 0; }
+
+ Q_SIGNALS:
+  // A double click anywhere in the grid, on a row or not.
+  void gridDoubleClicked();
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void followDataset();
+
+  DatasetModel* m_model;
+  bool m_syncing = false;
+};
+
+}  // namespace velorin::ui
