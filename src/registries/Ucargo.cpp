@@ -1,8 +1,14 @@
 #include "registries/Ucargo.h"
 
+#include "platform/desktop/termination.h"
+
+#include <QApplication>
+
 namespace velorin::registries {
 
-// Until the registry screen lands, opening it shows nothing.
-void AbrirCadCargo() {}
+void AbrirCadCargo() {
+  TfrmCargo frm(QApplication::activeWindow());
+  desktop::execModal(frm);
+}
 
 }  // namespace velorin::registries

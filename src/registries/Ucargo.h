@@ -1,6 +1,15 @@
 #pragma once
 
+#include "registries/Ucadastro.h"
+
 namespace velorin::registries {
+
+// The job title registry.
+class TfrmCargo : public TfrmCadastro {
+  Q_OBJECT
+ public:
+  explicit TfrmCargo(QWidget* parent = nullptr) : TfrmCadastro(ConfigCargo(), parent) {}
+};
 
 // Opens the job title registry modally (after the caller's "abrir" check) and destroys it on close.
 void AbrirCadCargo();

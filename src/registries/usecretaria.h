@@ -1,6 +1,15 @@
 #pragma once
 
+#include "registries/Ucadastro.h"
+
 namespace velorin::registries {
+
+// The secretariat registry.
+class Tfrmsecretaria : public TfrmCadastro {
+  Q_OBJECT
+ public:
+  explicit Tfrmsecretaria(QWidget* parent = nullptr) : TfrmCadastro(ConfigSecretaria(), parent) {}
+};
 
 // Opens the secretariat registry modally (after the caller's "abrir" check) and destroys it on close.
 void AbrirCadSecretaria();

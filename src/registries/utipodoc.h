@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registries/Ucadastro.h"
+
 #include <QString>
 
 namespace velorin::registries {
@@ -11,6 +13,21 @@ struct TDadosTipoDocs {
   QString nome;
 };
 extern TDadosTipoDocs DadosTipoDocs;
+
+// The document-type registry. With ModoSelecao set before it shows, it opens on the consult
+// page listing every type, and a double click or Enter on a row picks it into DadosTipoDocs and
+// closes the screen.
+class Tfrmtipodoc : public TfrmCadastro {
+  Q_OBJECT
+ public:
+  explicit Tfrmtipodoc(QWidget* parent = nullptr) : TfrmCadastro(ConfigTipoDoc(), parent) {}
+
+  bool ModoSelecao = false;
+
+ protected:
+  bool modoSelecao() const override { return ModoSelecao; }
+  void Selecionar() override;
+};
 
 // Opens the document-type registry modally; with ModoSelecao true, in pick mode (a picked row
 // lands in DadosTipoDocs). Clears DadosTipoDocs.selecionado before opening.

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "platform/db/dataset.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/pages.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QSize>
+#include <QString>
+#include <QTime>
+
+#include <array>
+#include <optional>
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace velorin::registries {
+
+// What sets one reference registry screen apart from the others: its row of the table below.
+struct TConfigCadastro {
+  QString classe;             // the screen's class name
+  QString tabela;
+  QString tela;               // screen name for the rights
+  QSize tamanho;
+  QString tituloCadastro;     // window title on the register page
+  QString tituloConsulta;     // window title on the consult page
+  QString cabecalhoCadastro;  // register header bar
+  QString cabecalhoConsulta;  // consult header bar
+  int tamanhoNome;            // characters the name entry accepts
+  int larguraNome;            // width of the name entry in pixels
+  QString sqlNovo;            // the empty result a new row starts from
+  QString sqlBusca;           // both passes of the search, with :N
+  bool buscaAutomatica;       // searches on showing the consult page, Enter and every third key; no "Buscar" button
+  bool horaEmTodoSalvar;      // `hora` at every save (otherwise only with `data`, for a new row)
+  bool perguntaExcluir;       // asks before deleting
+  bool baixaParaGrade;        // Down in the search entry goes to the grid
+  bool selecao;               // offers pick mode
+  bool cabecalhoLargo;        // register header across the whole width
+};
+
+const TConfigCadastro& ConfigCargo();
+const TConfigCadastro& ConfigSecretaria();
+const TConfigCadastro& ConfigSetor();
+const TConfigCadastro& ConfigTipoDoc();
+
+// The search text as the statement takes it: only a–z become A–Z; "%" and "_" stay wildcards.
+QString MaiusculasAZ(const QString& texto);
+// The two passes of a name search: the names that end with the text, then those that contain
+// it. A backslash is matched as itself (LIKE would take it as its escape character and refuse
+// a text ending with one).
+std::array<QString, 2> PadroesBusca(const QString& texto);
+
+// The stamps a save sets: `data` for a new row (no key or a key below 1); `hora` with it, or at
+// every save where the screen says so.
+struct TCarimbo {
+  std::optional<QDate> data;
+  std::optional<QTime> hora;
+};
+TCarimbo CarimboAoSalvar(const QVariant& codigo, bool horaEmTodoSalvar, const QDate& dataServidor,
+                         const QTime& agora);
+
+// The consult/register screen of one reference table. Runs on the data module's session; the
+// opener checks "abrir", the screen checks "alterar", "excluir" and "consulta" itself.
+class TfrmCadastro : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmCadastro(const TConfigCadastro& config, QWidget* parent = nullptr);
+  ~TfrmCadastro() override;
+
+  const TConfigCadastro& config() const { return m_config; }
+
+  db::Dataset* sqlCadastro;
+  ui::DataSource* DsCadastro;
+
+  ui::PageStack* PageControl;
+  QWidget* TabConsulta;
+  QLabel* PConsulta;
+  QLineEdit* EditCon;
+  QPushButton* BtEncontrar;  // null where the search runs by itself
+  ui::DatasetGrid* DBGrid1;
+
+  QWidget* TabCadastro;
+  QLabel* PCadastro;
+  QLineEdit* DBEditCodigo;
+  QLineEdit* DBEditNome;
+  QLineEdit* DBEditData;
+  QLineEdit* DBEditHora;
+  QToolButton* btNovo;
+  QToolButton* btSalvar;
+  QToolButton* BtExcluir;
+  QToolButton* BtBuscar;
+
+  void btNovoClick();
+  void btSalvarClick();
+  void BtExcluirClick();
+  void BtBuscarClick();
+  void BtEncontrarClick();
+  void PesquisarTipoDoc();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // Pick mode: a picked row is handed over by Selecionar and the screen closes.
+  virtual bool modoSelecao() const { return false; }
+  virtual void Selecionar() {}
+
+ private:
+  void FormCreate();
+  void FormShow();
+  void TabCadastroShow();
+  void TabConsultaShow();
+  void DsDataChange();
+  void DBGrid1DblClick();
+  bool DBGrid1KeyDown(QKeyEvent* key);
+  bool EditConKeyDown(QKeyEvent* key);
+  bool EditConKeyPress(QKeyEvent* key);
+  bool FormKeyDown(QKeyEvent* key);
+  bool FormCloseQuery();
+
+  bool Permitido(const QString& acao);
+  void Pesquisar();
+
+  const TConfigCadastro& m_config;
+  int m_teclas = 0;  // character keys in the search entry since the last automatic search
+  bool m_centrado = false;
+};
+
+}  // namespace velorin::registries

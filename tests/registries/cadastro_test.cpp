@@ -1,0 +1,753 @@
+// The four reference registry screens through their widgets, against a real database: the
+// per-screen differences over the configuration table, the search, deleting, pick mode, the
+// window keys and the failures that must lose nothing.
+#include "core/UdmControle.h"
+#include "core/Udmdados.h"
+#include "core/Usessao.h"
+#include "registries/Ucargo.h"
+#include "registries/usecretaria.h"
+#include "registries/usetor.h"
+#include "registries/utipodoc.h"
+#include "support/fake_clock.h"
+#include "support/mensagem_recorder.h"
+#include "support/modal_helper.h"
+#include "support/prompt_recorder.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using namespace velorin;
+using db::Param;
+using registries::TfrmCadastro;
+using test::RecordedPrompt;
+
+const QDate kDataServidor(2026, 3, 10);  // not the machine's date: the stamp must be this one
+const QTime kAgora(14, 35, 7);
+const QString kSalvo = QStringLiteral("Dados Salvos com Sucesso.");
+const QString kNaoExclui = QStringLiteral("Não é Possível Excluir, Registro Já em uso por outra tabela");
+
+class Cadastro : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(pasta.isValid());
+    qputenv("XDG_DATA_HOME", pasta.path().toUtf8());
+    const auto params = database->params();
+    dados = std::make_unique<core::TDmdados>([params] { return params; });
+    ASSERT_TRUE(dados->DataBase.isOpen());
+    dados->TConexao.stop();  // the tests end the session themselves
+    controle = std::make_unique<core::TDmControle>();
+    usuario = scalar(QStringLiteral("insert into servidores (nome) values ('Atendente') returning codigo")).toInt();
+    core::DadosUsuario = {usuario, QStringLiteral("ATENDENTE"), true};
+    core::DataServidor = kDataServidor;
+  }
+  void TearDown() override {
+    frm.reset();
+    controle.reset();
+    dados.reset();
+    core::DadosUsuario = {};
+    core::DataServidor = {};
+    DbTest::TearDown();
+  }
+
+  void conceder(const QString& tela, const QString& colunas = QStringLiteral("abrir, alterar, excluir, consulta")) {
+    QStringList valores;
+    for (qsizetype i = 0; i < colunas.count(QLatin1Char(',')) + 1; ++i) valores << QStringLiteral("true");
+    sql(QStringLiteral("insert into acessos (idfunc, idform, %1) values (:u, :f, %2)")
+            .arg(colunas, valores.join(QStringLiteral(", "))),
+        {{"u", Param::integer(usuario)}, {"f", Param::text(tela)}});
+  }
+  int inserir(const QString& tabela, const QString& nome) {
+    return scalar(QStringLiteral("insert into %1 (nome) values (:n) returning codigo").arg(tabela),
+                  {{"n", Param::text(nome)}})
+        .toInt();
+  }
+  int contar(const QString& tabela) { return scalar(QStringLiteral("select count(*) from %1").arg(tabela)).toInt(); }
+  QVariant nomeGravado(const QString& tabela, int codigo) {
+    return scalar(QStringLiteral("select nome from %1 where codigo=:c").arg(tabela), {{"c", Param::integer(codigo)}});
+  }
+
+  void abrir(std::unique_ptr<TfrmCadastro> f) {
+    frm = std::move(f);
+    frm->show();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+  }
+  // A key pressed where the focus is, as on the keyboard. A window whose message box just closed
+  // gets the activation back first, as the window system gives it.
+  void tecla(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* alvo = frm ? frm.get() : QApplication::activeModalWidget();
+    if (alvo && QApplication::activeWindow() != alvo) {
+      alvo->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(alvo));
+    }
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr) << "no control has the focus";
+    QTest::keyClick(w, static_cast<Qt::Key>(key), mods);
+  }
+  void clicar(QAbstractButton* b) {
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->text().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  // Typed into the entry at its end, one character a key.
+  static void digitar(QLineEdit* e, const QString& texto) {
+    QTest::mouseClick(e, Qt::LeftButton);
+    e->end(false);
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+      const qsizetype n = texto.at(i).isHighSurrogate() && i + 1 < texto.size() ? 2 : 1;
+      const QString c = texto.mid(i, n);
+      if (c.at(0).unicode() < 0x80) QTest::keyClick(e, c.at(0).toLatin1());
+      else QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, c, Qt::NoModifier);
+      i += n - 1;
+    }
+  }
+  // The consult page's search, as the user runs it: the entry emptied, the text typed, Enter.
+  void buscar(const QString& texto) {
+    if (!frm->PageControl->isCurrent(frm->TabConsulta)) tecla(Qt::Key_F4);
+    ASSERT_TRUE(frm->PageControl->isCurrent(frm->TabConsulta));
+    frm->EditCon->clear();
+    digitar(frm->EditCon, texto);
+    QTest::keyClick(frm->EditCon, Qt::Key_Return);
+  }
+  QStringList nomesNaGrade() const {
+    QStringList out;
+    const QAbstractItemModel* m = frm->DBGrid1->model();
+    for (int r = 0; r < m->rowCount(); ++r) out << m->data(m->index(r, 1)).toString();
+    return out;
+  }
+  QPoint centroDaLinha(int linha) const {
+    return frm->DBGrid1->visualRect(frm->DBGrid1->model()->index(linha, 1)).center();
+  }
+  void abrirLinha(int linha) {
+    ASSERT_LT(linha, frm->DBGrid1->model()->rowCount());
+    QTest::mouseDClick(frm->DBGrid1->viewport(), Qt::LeftButton, {}, centroDaLinha(linha));
+    ASSERT_TRUE(frm->PageControl->isCurrent(frm->TabCadastro));
+  }
+  std::vector<RecordedPrompt::Kind> tipos() const {
+    std::vector<RecordedPrompt::Kind> out;
+    for (const auto& p : prompts.prompts()) out.push_back(p.kind);
+    return out;
+  }
+  // Ends the data module's backend and waits until it is gone.
+  void perderConexao() {
+    const int pid = PQbackendPID(dados->DataBase.handle());
+    sql(QStringLiteral("select pg_terminate_backend(:p)"), {{"p", Param::integer(pid)}});
+    ASSERT_TRUE(test::waitFor([&] {
+      return scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=:p"), {{"p", Param::integer(pid)}})
+                 .toInt() == 0;
+    }));
+  }
+
+  QTemporaryDir pasta;
+  test::FakeClock relogio{QDateTime(QDate(2026, 3, 11), kAgora)};
+  test::PromptRecorder prompts;
+  test::MensagemRecorder mensagens;
+  std::unique_ptr<core::TDmdados> dados;
+  std::unique_ptr<core::TDmControle> controle;
+  std::unique_ptr<TfrmCadastro> frm;
+  int usuario = 0;
+};
+
+// ---- The per-screen differences --------------------------------------------------------------
+
+struct Tela {
+  const char* name;
+  std::function<std::unique_ptr<TfrmCadastro>()> criar;
+  std::function<void()> abrirModal;
+  QString tabela, tela;
+  QSize tamanho;
+  QString tituloCadastro, tituloConsulta, cabecalhoCadastro, cabecalhoConsulta;
+  int aceitaNome;
+  bool horaEmTodoSalvar, perguntaExcluir, baixaParaGrade, buscaAutomatica;
+  QString usoDoRegistro;  // inserts a row that refers to :c
+};
+void PrintTo(const Tela& t, std::ostream* os) { *os << t.name; }
+
+class PorTela : public Cadastro, public ::testing::WithParamInterface<Tela> {
+ protected:
+  const Tela& t() const { return GetParam(); }
+  void abrirTela() { abrir(t().criar()); }
+};
+
+TEST_P(PorTela, opens_on_the_register_page_with_its_titles_headers_and_size) {
+  conceder(t().tela);
+  abrirTela();
+  EXPECT_EQ(frm->windowTitle(), t().tituloCadastro);
+  EXPECT_EQ(frm->size(), t().tamanho);
+  EXPECT_TRUE(frm->PageControl->isCurrent(frm->TabCadastro));
+  EXPECT_EQ(frm->PCadastro->text(), t().cabecalhoCadastro);
+  EXPECT_FALSE(frm->sqlCadastro->isOpen());
+  EXPECT_FALSE(frm->btSalvar->isEnabled());
+  EXPECT_TRUE(frm->DBEditNome->text().isEmpty());
+  QStringList rotulos;
+  for (const QLabel* l : frm->TabCadastro->findChildren<QLabel*>()) rotulos << l->text();
+  for (const char* r : {"Código", "Descrição", "Data ", "Hora", "F2 Salvar | F5 Novo | F4 Buscar | Sair "})
+    EXPECT_TRUE(rotulos.contains(QString::fromUtf8(r))) << r;
+  EXPECT_EQ((QStringList{frm->btNovo->text(), frm->btSalvar->text(), frm->BtExcluir->text(), frm->BtBuscar->text()}),
+            (QStringList{QStringLiteral("Novo"), QStringLiteral("Salvar"), QStringLiteral("Excluir"),
+                         QStringLiteral("Buscar")}));
+
+  tecla(Qt::Key_F4);
+  EXPECT_TRUE(frm->PageControl->isCurrent(frm->TabConsulta));
+  EXPECT_EQ(frm->windowTitle(), t().tituloConsulta);
+  EXPECT_EQ(frm->PConsulta->text(), t().cabecalhoConsulta);
+  EXPECT_EQ(frm->EditCon->placeholderText(), QStringLiteral("Informe uma descrição"));
+  EXPECT_EQ(frm->BtEncontrar != nullptr, !t().buscaAutomatica);
+  if (frm->BtEncontrar) {
+    EXPECT_EQ(frm->BtEncontrar->text(), QStringLiteral("Buscar"));
+  }
+  const QAbstractItemModel* m = frm->DBGrid1->model();
+  EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
+  EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome"));
+  EXPECT_EQ(frm->DBGrid1->columnWidth(0), 60);
+  EXPECT_EQ(frm->DBGrid1->columnWidth(1), 300);
+  EXPECT_EQ(frm->sqlCadastro->isOpen(), t().buscaAutomatica) << "only the document-type screen searches on showing";
+}
+
+TEST_P(PorTela, novo_typing_and_f2_store_a_new_row_with_its_stamps) {
+  conceder(t().tela);
+  abrirTela();
+  clicar(frm->btNovo);
+  EXPECT_EQ(QApplication::focusWidget(), frm->DBEditNome);
+  ASSERT_FALSE(frm->btSalvar->isEnabled());
+  QTest::keyClicks(frm->DBEditNome, QStringLiteral("ALMOXARIFADO"));
+  EXPECT_TRUE(frm->btSalvar->isEnabled());
+  tecla(Qt::Key_F2);
+
+  const int codigo = frm->DBEditCodigo->text().toInt();
+  ASSERT_GT(codigo, 0) << frm->DBEditCodigo->text().toStdString();
+  const db::Result r = sql(QStringLiteral("select nome, data, hora from %1 where codigo=:c").arg(t().tabela),
+                           {{"c", Param::integer(codigo)}});
+  ASSERT_EQ(r.rowCount(), 1);
+  EXPECT_EQ(r.value(0, 0).toString(), QStringLiteral("ALMOXARIFADO"));
+  EXPECT_EQ(r.value(0, 1).toDate(), kDataServidor);
+  EXPECT_EQ(r.value(0, 2).toTime(), kAgora);
+  EXPECT_EQ(frm->DBEditData->text(), QStringLiteral("10/03/2026"));
+  EXPECT_EQ(frm->DBEditHora->text(), QStringLiteral("14:35:07"));
+  EXPECT_FALSE(frm->btSalvar->isEnabled());
+  ASSERT_EQ(prompts.prompts().size(), 1u);
+  EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Information);
+  EXPECT_EQ(prompts.prompts()[0].text, kSalvo);
+
+  tecla(Qt::Key_F2);  // nothing is being edited: nothing happens
+  EXPECT_EQ(contar(t().tabela), 1);
+  EXPECT_EQ(prompts.prompts().size(), 1u);
+  EXPECT_TRUE(mensagens.mensagens().empty());
+}
+
+TEST_P(PorTela, a_change_stamps_hora_only_on_the_job_title_screen_and_keeps_data) {
+  const int codigo = scalar(QStringLiteral("insert into %1 (nome, data, hora) values ('VIGIA', '2025-01-02', "
+                                           "'08:00:00') returning codigo")
+                                .arg(t().tabela))
+                         .toInt();
+  conceder(t().tela);
+  abrirTela();
+  buscar(QStringLiteral("vigia"));
+  ASSERT_EQ(nomesNaGrade(), QStringList{QStringLiteral("VIGIA")});
+  abrirLinha(0);
+  EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("VIGIA"));
+  digitar(frm->DBEditNome, QStringLiteral(" NOTURNO"));
+  ASSERT_TRUE(frm->btSalvar->isEnabled());
+  clicar(frm->btSalvar);
+
+  const db::Result r = sql(QStringLiteral("select nome, data, hora from %1 where codigo=:c").arg(t().tabela),
+                           {{"c", Param::integer(codigo)}});
+  ASSERT_EQ(r.rowCount(), 1);
+  EXPECT_EQ(r.value(0, 0).toString(), QStringLiteral("VIGIA NOTURNO"));
+  EXPECT_EQ(r.value(0, 1).toDate(), QDate(2025, 1, 2));
+  EXPECT_EQ(r.value(0, 2).toTime(), t().horaEmTodoSalvar ? kAgora : QTime(8, 0));
+  EXPECT_EQ(prompts.texts(), QStringList{kSalvo});
+}
+
+TEST_P(PorTela, the_empty_search_lists_the_positive_keys_with_a_name_in_key_order) {
+  sql(QStringLiteral("insert into %1 (codigo, nome) values (0, 'ZERO'), (-3, 'NEGATIVO')").arg(t().tabela));
+  sql(QStringLiteral("insert into %1 (nome) values (null)").arg(t().tabela));
+  sql(QStringLiteral("insert into %1 (nome) select 'N' || lpad(i::text, 3, '0') from generate_series(1, 305) i")
+          .arg(t().tabela));
+  conceder(t().tela);
+  abrirTela();
+  buscar(QString());
+  const QStringList nomes = nomesNaGrade();
+  ASSERT_EQ(nomes.size(), t().buscaAutomatica ? 300 : 305) << "at most 300 on the document-type screen";
+  EXPECT_EQ(nomes.mid(0, 3), (QStringList{QStringLiteral("N001"), QStringLiteral("N002"), QStringLiteral("N003")}));
+  EXPECT_FALSE(nomes.contains(QStringLiteral("ZERO")) || nomes.contains(QStringLiteral("NEGATIVO")));
+  EXPECT_FALSE(nomes.contains(QString()));
+}
+
+TEST_P(PorTela, excluir_asks_first_only_on_the_job_title_and_secretariat_screens) {
+  const int a = inserir(t().tabela, QStringLiteral("A"));
+  const int b = inserir(t().tabela, QStringLiteral("B"));
+  conceder(t().tela);
+  abrirTela();
+  buscar(QString());
+  abrirLinha(0);
+  ASSERT_EQ(frm->DBEditNome->text(), QStringLiteral("A"));
+  if (t().perguntaExcluir) {
+    prompts.answerNo();
+    clicar(frm->BtExcluir);
+    ASSERT_EQ(prompts.prompts().size(), 1u);
+    EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Confirmation);
+    EXPECT_EQ(prompts.prompts()[0].title, QStringLiteral("Atenção"));
+    EXPECT_EQ(prompts.prompts()[0].text, QStringLiteral("Deseja Excluir Este Registro?"));
+    EXPECT_TRUE(nomeGravado(t().tabela, a).isValid()) << "No keeps the row";
+    prompts.answerYes();
+  }
+  clicar(frm->BtExcluir);  // an unscripted question fails the test on the screens that do not ask
+  EXPECT_FALSE(nomeGravado(t().tabela, a).isValid());
+  EXPECT_EQ(nomeGravado(t().tabela, b).toString(), QStringLiteral("B"));
+  EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("B")) << "the next row of the result shows";
+  EXPECT_EQ(nomesNaGrade(), QStringList{QStringLiteral("B")});
+}
+
+TEST_P(PorTela, deleting_a_row_in_use_is_refused_and_the_row_stays_current) {
+  const int a = inserir(t().tabela, QStringLiteral("EM USO"));
+  inserir(t().tabela, QStringLiteral("OUTRO"));
+  sql(t().usoDoRegistro, {{"c", Param::integer(a)}});
+  conceder(t().tela);
+  abrirTela();
+  buscar(QString());
+  abrirLinha(0);
+  if (t().perguntaExcluir) prompts.answerYes();
+  clicar(frm->BtExcluir);
+  ASSERT_FALSE(prompts.prompts().empty());
+  EXPECT_EQ(prompts.prompts().back().kind, RecordedPrompt::Kind::Notice);
+  EXPECT_EQ(prompts.prompts().back().text, kNaoExclui);
+  EXPECT_EQ(nomeGravado(t().tabela, a).toString(), QStringLiteral("EM USO"));
+  EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("EM USO"));
+  EXPECT_EQ(frm->sqlCadastro->currentRow(), 0);
+}
+
+TEST_P(PorTela, excluir_with_nothing_loaded_or_on_an_unsaved_row_deletes_nothing) {
+  inserir(t().tabela, QStringLiteral("A"));
+  conceder(t().tela);
+  abrirTela();
+  ASSERT_FALSE(frm->sqlCadastro->isOpen());
+  if (t().perguntaExcluir) prompts.answerYes();
+  clicar(frm->BtExcluir);
+  clicar(frm->btNovo);
+  QTest::keyClicks(frm->DBEditNome, QStringLiteral("NOVO"));
+  if (t().perguntaExcluir) prompts.answerYes();
+  clicar(frm->BtExcluir);
+  EXPECT_EQ(contar(t().tabela), 1);
+  EXPECT_EQ(frm->sqlCadastro->state(), db::Dataset::State::Inserting);
+  for (const RecordedPrompt& p : prompts.prompts()) EXPECT_EQ(p.kind, RecordedPrompt::Kind::Confirmation) << p.text.toStdString();
+}
+
+TEST_P(PorTela, esc_on_the_consult_page_shows_the_register_page_and_esc_again_closes) {
+  conceder(t().tela);
+  test::ModalHelper modal;
+  modal.thenAny([&](QWidget* w) {
+    auto* f = qobject_cast<TfrmCadastro*>(w);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    EXPECT_EQ(f->windowTitle(), t().tituloCadastro);
+    tecla(Qt::Key_F4);
+    ASSERT_TRUE(f->PageControl->isCurrent(f->TabConsulta));
+    tecla(Qt::Key_Escape);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->PageControl->isCurrent(f->TabCadastro));
+    EXPECT_EQ(f->windowTitle(), t().tituloCadastro);
+    tecla(Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+    if (f->isVisible()) f->done(QDialog::Rejected);
+  });
+  t().abrirModal();
+  EXPECT_EQ(modal.ran(), 1);
+  int abertas = 0;
+  for (QWidget* w : QApplication::allWidgets()) abertas += qobject_cast<TfrmCadastro*>(w) != nullptr;
+  EXPECT_EQ(abertas, 0) << "the screen is destroyed when it closes";
+}
+
+TEST_P(PorTela, gated_actions_without_the_right_show_sem_acesso_and_change_nothing) {
+  const int a = inserir(t().tabela, QStringLiteral("A"));
+  conceder(t().tela, QStringLiteral("abrir, consulta"));
+  abrirTela();
+  buscar(QString());
+  abrirLinha(0);
+  digitar(frm->DBEditNome, QStringLiteral("X"));
+  ASSERT_TRUE(frm->btSalvar->isEnabled());
+
+  tecla(Qt::Key_F2);
+  clicar(frm->BtExcluir);
+  sql(QStringLiteral("update acessos set consulta=false where idfunc=:u"), {{"u", Param::integer(usuario)}});
+  tecla(Qt::Key_F4);
+
+  ASSERT_EQ(mensagens.mensagens().size(), 3u);
+  for (const auto& m : mensagens.mensagens()) {
+    EXPECT_EQ(m.titulo, QStringLiteral("Atenção"));
+    EXPECT_EQ(m.texto, QStringLiteral("Sem Acesso."));
+    EXPECT_EQ(m.botao, QStringLiteral("Ok"));
+  }
+  EXPECT_TRUE(prompts.prompts().empty()) << "no question, no notice";
+  EXPECT_EQ(nomeGravado(t().tabela, a).toString(), QStringLiteral("A"));
+  EXPECT_TRUE(frm->PageControl->isCurrent(frm->TabCadastro));
+  EXPECT_EQ(frm->sqlCadastro->state(), db::Dataset::State::Editing) << "the pending change stays pending";
+  EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("AX"));
+  EXPECT_TRUE(frm->btSalvar->isEnabled());
+}
+
+TEST_P(PorTela, down_in_the_search_entry_goes_to_the_grid_where_the_screen_says_and_up_comes_back) {
+  inserir(t().tabela, QStringLiteral("A"));
+  inserir(t().tabela, QStringLiteral("B"));
+  conceder(t().tela);
+  abrirTela();
+  buscar(QString());
+  ASSERT_EQ(QApplication::focusWidget(), frm->EditCon);
+  tecla(Qt::Key_Down);
+  if (!t().baixaParaGrade) {
+    EXPECT_EQ(QApplication::focusWidget(), frm->EditCon);
+    return;
+  }
+  ASSERT_EQ(QApplication::focusWidget(), frm->DBGrid1);
+  EXPECT_EQ(frm->DBGrid1->currentIndex().row(), 0);
+  EXPECT_EQ(frm->DBGrid1->currentIndex().column(), 0);
+  tecla(Qt::Key_Up);
+  EXPECT_EQ(QApplication::focusWidget(), frm->EditCon);
+}
+
+TEST_P(PorTela, a_name_is_cut_to_what_the_entry_accepts) {
+  conceder(t().tela);
+  abrirTela();
+  clicar(frm->btNovo);
+  QApplication::clipboard()->setText(QString(250, QChar(0x00C1)));  // Á
+  QTest::keyClick(frm->DBEditNome, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(frm->DBEditNome->text().size(), t().aceitaNome);
+  QTest::keyClicks(frm->DBEditNome, QStringLiteral("XYZ"));
+  EXPECT_EQ(frm->DBEditNome->text().size(), t().aceitaNome) << "the box stops typing at the length";
+  tecla(Qt::Key_F2);
+  EXPECT_EQ(scalar(QStringLiteral("select char_length(nome) from %1").arg(t().tabela)).toInt(), t().aceitaNome);
+}
+
+const QString kUsoServidor = QStringLiteral("insert into servidores (nome, %1) values ('Usa', :c)");
+
+INSTANTIATE_TEST_SUITE_P(
+    Telas, PorTela,
+    ::testing::Values(
+        Tela{"cargo", [] { return std::make_unique<registries::TfrmCargo>(); }, &registries::AbrirCadCargo,
+             QStringLiteral("cargo"), QStringLiteral("frmCargo"), QSize(444, 299), QStringLiteral("Cargo > Cadastro"),
+             QStringLiteral("Cargo > Consulta"), QStringLiteral("Cadastro de Cargo"), QStringLiteral("Consultar"), 80,
+             true, true, true, false, kUsoServidor.arg(QStringLiteral("idcargo"))},
+        Tela{"secretaria", [] { return std::make_unique<registries::Tfrmsecretaria>(); },
+             &registries::AbrirCadSecretaria, QStringLiteral("secretaria"), QStringLiteral("frmsecretaria"),
+             QSize(444, 299), QStringLiteral("Cadastrar Secretaria"), QStringLiteral("Pesquisar Secretaria"), QString(),
+             QStringLiteral("Consultar"), 80, false, true, true, false, kUsoServidor.arg(QStringLiteral("idsecr"))},
+        Tela{"setor", [] { return std::make_unique<registries::TfrmSetor>(); }, &registries::AbrirCadSetor,
+             QStringLiteral("setor"), QStringLiteral("frmSetor"), QSize(444, 299), QStringLiteral("Setor > Cadastro"),
+             QStringLiteral("Setor > Consulta"), QStringLiteral("Cadastro de Setor"), QStringLiteral("Consulta de Setor"),
+             200, false, false, false, false, kUsoServidor.arg(QStringLiteral("idsetor"))},
+        Tela{"tipo_docs", [] { return std::make_unique<registries::Tfrmtipodoc>(); },
+             [] { registries::AbrirCadTipoDoc(false); }, QStringLiteral("tipo_docs"), QStringLiteral("frmtipodoc"),
+             QSize(552, 337), QStringLiteral("Tipo Docs > Cadastro"), QStringLiteral("Tipo Docs > Consulta"),
+             QStringLiteral("Tipo de Documento"), QStringLiteral("Consultar"), 200, false, false, true, true,
+             QStringLiteral("insert into docs (idsvr, nome, idtipo) values ((select min(codigo) from servidores), "
+                            "'Doc', :c)")}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// ---- The search ----------------------------------------------------------------------------------
+
+struct CasoBusca {
+  const char* name;
+  QStringList gravados;
+  QString digitado;
+  QStringList listados;
+};
+void PrintTo(const CasoBusca& c, std::ostream* os) { *os << c.name; }
+
+class Busca : public Cadastro, public ::testing::WithParamInterface<CasoBusca> {};
+
+TEST_P(Busca, finds_the_names_ending_with_the_text_first_then_those_containing_it) {
+  for (const QString& n : GetParam().gravados) inserir(QStringLiteral("secretaria"), n);
+  abrir(std::make_unique<registries::Tfrmsecretaria>());
+  conceder(QStringLiteral("frmsecretaria"));
+  buscar(GetParam().digitado);
+  EXPECT_EQ(frm->EditCon->text(), GetParam().digitado);
+  EXPECT_EQ(nomesNaGrade(), GetParam().listados);
+  EXPECT_TRUE(prompts.prompts().empty()) << "no message, found or not";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Busca,
+    ::testing::Values(
+        CasoBusca{"saude_finds_secretaria_de_saude_in_the_first_pass",
+                  {QStringLiteral("SAUDE BUCAL"), QStringLiteral("SECRETARIA DE SAUDE")}, QStringLiteral("saude"),
+                  {QStringLiteral("SECRETARIA DE SAUDE")}},
+        CasoBusca{"saude_bucal_only_when_no_name_ends_with_saude",
+                  {QStringLiteral("SAUDE BUCAL"), QStringLiteral("EDUCACAO")}, QStringLiteral("saude"),
+                  {QStringLiteral("SAUDE BUCAL")}},
+        CasoBusca{"a_name_stored_in_lower_case_is_never_found", {QStringLiteral("secretaria de saude")},
+                  QStringLiteral("saude"), {}},
+        CasoBusca{"only_a_to_z_are_upper_cased", {QStringLiteral("SAÚDE")}, QStringLiteral("saúde"), {}},
+        CasoBusca{"accented_capitals_typed_as_stored_are_found", {QStringLiteral("SAÚDE")}, QStringLiteral("SAÚDE"),
+                  {QStringLiteral("SAÚDE")}},
+        CasoBusca{"percent_is_a_wildcard", {QStringLiteral("ABC"), QStringLiteral("AXYC"), QStringLiteral("ABD")},
+                  QStringLiteral("a%c"), {QStringLiteral("ABC"), QStringLiteral("AXYC")}},
+        CasoBusca{"underscore_is_a_wildcard", {QStringLiteral("ABC"), QStringLiteral("AC")}, QStringLiteral("a_c"),
+                  {QStringLiteral("ABC")}},
+        CasoBusca{"a_backslash_matches_itself", {QStringLiteral("C:\\TEMP"), QStringLiteral("C:TEMP")},
+                  QStringLiteral("c:\\"), {QStringLiteral("C:\\TEMP")}},
+        CasoBusca{"a_quote_is_only_text", {QStringLiteral("D'AGUA"), QStringLiteral("DAGUA")},
+                  QStringLiteral("d'agua"), {QStringLiteral("D'AGUA")}},
+        CasoBusca{"an_emoji_is_found", {QStringLiteral("SETOR 😀 A"), QStringLiteral("SETOR")},
+                  QStringLiteral("😀"), {QStringLiteral("SETOR 😀 A")}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// ---- Pending changes -------------------------------------------------------------------------------
+
+class Pendente;
+struct CasoPendente {
+  const char* name;
+  std::function<void(Pendente&, TfrmCadastro&)> acao;
+};
+void PrintTo(const CasoPendente& c, std::ostream* os) { *os << c.name; }
+
+class Pendente : public Cadastro, public ::testing::WithParamInterface<CasoPendente> {
+ public:
+  using Cadastro::buscar;
+  using Cadastro::centroDaLinha;
+  using Cadastro::clicar;
+  using Cadastro::tecla;
+};
+
+TEST_P(Pendente, a_pending_change_is_dropped_and_never_stored) {
+  const int a = inserir(QStringLiteral("cargo"), QStringLiteral("VIGIA"));
+  inserir(QStringLiteral("cargo"), QStringLiteral("PORTEIRO"));
+  conceder(QStringLiteral("frmCargo"));
+  abrir(std::make_unique<registries::TfrmCargo>());
+  buscar(QString());
+  abrirLinha(0);
+  digitar(frm->DBEditNome, QStringLiteral(" CHEFE"));
+  ASSERT_EQ(frm->sqlCadastro->state(), db::Dataset::State::Editing);
+
+  GetParam().acao(*this, *frm);
+  EXPECT_FALSE(frm->sqlCadastro->isEditing());
+  EXPECT_FALSE(frm->btSalvar->isEnabled());
+  tecla(Qt::Key_F2);
+  EXPECT_EQ(nomeGravado(QStringLiteral("cargo"), a).toString(), QStringLiteral("VIGIA"));
+  EXPECT_TRUE(prompts.prompts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Pendente,
+    ::testing::Values(CasoPendente{"novo", [](Pendente& p, TfrmCadastro& f) { p.clicar(f.btNovo); }},
+                      CasoPendente{"a_search", [](Pendente& p, TfrmCadastro&) { p.buscar(QString()); }},
+                      CasoPendente{"a_move_to_another_row",
+                                   [](Pendente& p, TfrmCadastro& f) {
+                                     p.tecla(Qt::Key_F4);
+                                     ASSERT_EQ(f.DBGrid1->model()->rowCount(), 2) << "the grid keeps its rows";
+                                     QTest::mouseClick(f.DBGrid1->viewport(), Qt::LeftButton, {}, p.centroDaLinha(1));
+                                     EXPECT_EQ(f.sqlCadastro->currentRow(), 1);
+                                   }}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// ---- The document-type screen --------------------------------------------------------------------
+
+TEST_F(Cadastro, every_third_key_in_the_search_entry_searches_with_the_text_before_it) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("XAB"));
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("XABC"));
+  conceder(QStringLiteral("frmtipodoc"));
+  abrir(std::make_unique<registries::Tfrmtipodoc>());
+  tecla(Qt::Key_F4);
+  ASSERT_EQ(nomesNaGrade().size(), 2) << "showing the consult page searched with the empty entry";
+  QTest::mouseClick(frm->EditCon, Qt::LeftButton);
+  QTest::keyClick(frm->EditCon, Qt::Key_A);
+  QTest::keyClick(frm->EditCon, Qt::Key_B);
+  EXPECT_EQ(nomesNaGrade().size(), 2) << "no search before the third key";
+  QTest::keyClick(frm->EditCon, Qt::Key_C);
+  EXPECT_EQ(frm->EditCon->text(), QStringLiteral("abc"));
+  EXPECT_EQ(nomesNaGrade(), QStringList{QStringLiteral("XAB")}) << "searched for ab";
+  QTest::keyClick(frm->EditCon, Qt::Key_Return);
+  EXPECT_EQ(nomesNaGrade(), QStringList{QStringLiteral("XABC")}) << "Enter searches with the whole text";
+}
+
+class Selecao : public Cadastro {
+ protected:
+  void SetUp() override {
+    Cadastro::SetUp();
+    if (IsSkipped()) return;
+    registries::DadosTipoDocs = {true, 99, QStringLiteral("ANTERIOR")};
+  }
+  // Opens the screen in pick mode and runs `acao` on it once it shows.
+  void escolher(const std::function<void(registries::Tfrmtipodoc*)>& acao) {
+    test::ModalHelper modal;
+    modal.then<registries::Tfrmtipodoc>([&](registries::Tfrmtipodoc* f) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+      EXPECT_EQ(f->windowTitle(), QStringLiteral("Tipo Docs > Consulta"));
+      acao(f);
+      if (f->isVisible()) {
+        ADD_FAILURE() << "the screen is still open";
+        f->done(QDialog::Rejected);
+      }
+    });
+    registries::AbrirCadTipoDoc(true);
+    EXPECT_EQ(modal.ran(), 1);
+  }
+  static QPoint linha(registries::Tfrmtipodoc* f, int r) {
+    return f->DBGrid1->visualRect(f->DBGrid1->model()->index(r, 1)).center();
+  }
+};
+
+TEST_F(Selecao, a_double_click_picks_the_row_and_closes) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  const int cpf = inserir(QStringLiteral("tipo_docs"), QStringLiteral("CPF"));
+  escolher([&](registries::Tfrmtipodoc* f) {
+    ASSERT_EQ(f->DBGrid1->model()->rowCount(), 2) << "every type is listed";
+    QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, linha(f, 1));
+    EXPECT_FALSE(f->isVisible());
+  });
+  EXPECT_TRUE(registries::DadosTipoDocs.selecionado);
+  EXPECT_EQ(registries::DadosTipoDocs.codigo, cpf);
+  EXPECT_EQ(registries::DadosTipoDocs.nome, QStringLiteral("CPF"));
+}
+
+TEST_F(Selecao, enter_in_the_grid_picks_the_current_row) {
+  const int rg = inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  escolher([&](registries::Tfrmtipodoc* f) {
+    QTest::mouseClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, linha(f, 0));
+    ASSERT_EQ(QApplication::focusWidget(), f->DBGrid1);
+    tecla(Qt::Key_Return);
+  });
+  EXPECT_TRUE(registries::DadosTipoDocs.selecionado);
+  EXPECT_EQ(registries::DadosTipoDocs.codigo, rg);
+}
+
+TEST_F(Selecao, esc_closes_from_the_consult_page_without_picking) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  escolher([&](registries::Tfrmtipodoc* f) {
+    tecla(Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+  });
+  EXPECT_FALSE(registries::DadosTipoDocs.selecionado);
+}
+
+TEST_F(Selecao, a_double_click_on_an_empty_grid_picks_nothing) {
+  escolher([&](registries::Tfrmtipodoc* f) {
+    ASSERT_EQ(f->DBGrid1->model()->rowCount(), 0);
+    QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, f->DBGrid1->viewport()->rect().center());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->PageControl->isCurrent(f->TabConsulta));
+    tecla(Qt::Key_Escape);
+  });
+  EXPECT_FALSE(registries::DadosTipoDocs.selecionado);
+}
+
+TEST_F(Selecao, a_missing_type_can_be_created_and_then_picked) {
+  conceder(QStringLiteral("frmtipodoc"));
+  escolher([&](registries::Tfrmtipodoc* f) {
+    tecla(Qt::Key_F5);
+    ASSERT_TRUE(f->PageControl->isCurrent(f->TabCadastro));
+    QTest::keyClicks(f->DBEditNome, QStringLiteral("TITULO DE ELEITOR"));
+    tecla(Qt::Key_F2);
+    tecla(Qt::Key_F4);
+    ASSERT_EQ(f->DBGrid1->model()->rowCount(), 1);
+    QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, linha(f, 0));
+  });
+  EXPECT_TRUE(registries::DadosTipoDocs.selecionado);
+  EXPECT_EQ(registries::DadosTipoDocs.nome, QStringLiteral("TITULO DE ELEITOR"));
+  EXPECT_EQ(registries::DadosTipoDocs.codigo,
+            scalar(QStringLiteral("select codigo from tipo_docs where nome='TITULO DE ELEITOR'")).toInt());
+}
+
+// ---- Saving: rights, bad input, failures -------------------------------------------------------
+
+TEST_F(Cadastro, f2_at_once_does_nothing_with_the_right_and_says_sem_acesso_without_it) {
+  conceder(QStringLiteral("frmCargo"), QStringLiteral("abrir"));
+  abrir(std::make_unique<registries::TfrmCargo>());
+  tecla(Qt::Key_F2);
+  ASSERT_EQ(mensagens.mensagens().size(), 1u);
+  EXPECT_EQ(mensagens.mensagens()[0].texto, QStringLiteral("Sem Acesso."));
+  sql(QStringLiteral("update acessos set alterar=true where idfunc=:u"), {{"u", Param::integer(usuario)}});
+  tecla(Qt::Key_F2);
+  EXPECT_EQ(mensagens.mensagens().size(), 1u);
+  EXPECT_TRUE(prompts.prompts().empty());
+}
+
+TEST_F(Cadastro, names_are_stored_as_typed_and_found_by_the_same_text) {
+  conceder(QStringLiteral("frmCargo"));
+  abrir(std::make_unique<registries::TfrmCargo>());
+  const QStringList nomes = {QStringLiteral("D'ÁGUA \"FONTE\""), QStringLiteral("C:\\TEMP\\"),
+                             QStringLiteral("100% _X_"), QStringLiteral("SETOR 😀 ÚNICO"), QStringLiteral("   ")};
+  for (const QString& nome : nomes) {
+    clicar(frm->btNovo);
+    digitar(frm->DBEditNome, nome);
+    tecla(Qt::Key_F2);
+    const int codigo = frm->DBEditCodigo->text().toInt();
+    ASSERT_GT(codigo, 0) << nome.toStdString();
+    EXPECT_EQ(nomeGravado(QStringLiteral("cargo"), codigo).toString(), nome);
+    buscar(nome);
+    EXPECT_TRUE(nomesNaGrade().contains(nome)) << nome.toStdString();
+    tecla(Qt::Key_Escape);
+  }
+  EXPECT_EQ(contar(QStringLiteral("cargo")), nomes.size()) << "each stored once";
+}
+
+TEST_F(Cadastro, a_refused_save_keeps_what_was_typed_for_another_try) {
+  sql(QStringLiteral("alter table cargo add constraint cargo_nome_recusado check (nome <> 'RECUSADO')"));
+  conceder(QStringLiteral("frmCargo"));
+  abrir(std::make_unique<registries::TfrmCargo>());
+  clicar(frm->btNovo);
+  QTest::keyClicks(frm->DBEditNome, QStringLiteral("RECUSADO"));
+  tecla(Qt::Key_F2);
+  ASSERT_EQ(prompts.prompts().size(), 1u);
+  EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Error);
+  EXPECT_TRUE(prompts.prompts()[0].text.contains(QStringLiteral("cargo_nome_recusado"))) << prompts.prompts()[0].text.toStdString();
+  EXPECT_EQ(frm->sqlCadastro->state(), db::Dataset::State::Inserting);
+  EXPECT_TRUE(frm->btSalvar->isEnabled());
+  EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("RECUSADO"));
+  EXPECT_EQ(contar(QStringLiteral("cargo")), 0);
+
+  QTest::keyClick(frm->DBEditNome, Qt::Key_Backspace);
+  tecla(Qt::Key_F2);
+  EXPECT_EQ(prompts.texts().back(), kSalvo);
+  EXPECT_EQ(scalar(QStringLiteral("select string_agg(nome, ',') from cargo")).toString(), QStringLiteral("RECUSAD"));
+}
+
+TEST_F(Cadastro, a_save_through_a_lost_connection_stores_the_typed_row_once_after_it_is_back) {
+  conceder(QStringLiteral("frmCargo"));
+  abrir(std::make_unique<registries::TfrmCargo>());
+  clicar(frm->btNovo);
+  QTest::keyClicks(frm->DBEditNome, QStringLiteral("MOTORISTA"));
+  perderConexao();
+
+  tecla(Qt::Key_F2);
+  ASSERT_EQ(tipos(), std::vector<RecordedPrompt::Kind>{RecordedPrompt::Kind::Error});
+  EXPECT_FALSE(prompts.prompts()[0].text.isEmpty());
+  EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("MOTORISTA"));
+  EXPECT_TRUE(frm->btSalvar->isEnabled());
+
+  tecla(Qt::Key_F2);
+  EXPECT_EQ(prompts.texts().back(), kSalvo);
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo where nome='MOTORISTA'")).toInt(), 1);
+  EXPECT_EQ(contar(QStringLiteral("cargo")), 1);
+  EXPECT_GT(frm->DBEditCodigo->text().toInt(), 0);
+}
+
+TEST_F(Cadastro, a_search_through_a_lost_connection_shows_the_error_and_the_next_one_works) {
+  inserir(QStringLiteral("cargo"), QStringLiteral("VIGIA"));
+  conceder(QStringLiteral("frmCargo"));
+  abrir(std::make_unique<registries::TfrmCargo>());
+  buscar(QString());
+  ASSERT_EQ(nomesNaGrade().size(), 1);
+  perderConexao();
+  QTest::keyClick(frm->EditCon, Qt::Key_Return);
+  ASSERT_EQ(tipos(), std::vector<RecordedPrompt::Kind>{RecordedPrompt::Kind::Error});
+  EXPECT_TRUE(nomesNaGrade().isEmpty());
+  QTest::keyClick(frm->EditCon, Qt::Key_Return);
+  EXPECT_EQ(nomesNaGrade(), QStringList{QStringLiteral("VIGIA")});
+  EXPECT_EQ(prompts.prompts().size(), 1u);
+}
+
+}  // namespace
