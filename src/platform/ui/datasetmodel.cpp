@@ -2,8 +2,11 @@
 
 #include "platform/ui/guard.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace velorin::ui {
 
@@ -62,13 +65,53 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
 
 // ---- DatasetGrid -------------------------------------------------------------------------------
 
+namespace {
+
+// Paints a cell as the system's grids do: the style's cell background and selection, then the
+// text on one line, clipped to the cell (not elided), without laying it out as a paragraph.
+class CellPainter : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (text.isEmpty()) return;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect area = opt.rect.adjusted(margin, 0, -margin, 0);
+    const QFontMetrics& fm = opt.fontMetrics;
+    int x = area.left();
+    if (opt.displayAlignment & Qt::AlignRight) x = area.right() + 1 - fm.horizontalAdvance(text);
+    const int y = area.top() + (area.height() - fm.height()) / 2 + fm.ascent();
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    painter->save();
+    painter->setClipRect(area, Qt::IntersectClip);
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(QPoint(x, y), text);
+    painter->restore();
+  }
+};
+
+}  // namespace
+
 DatasetGrid::DatasetGrid(db::Dataset& dataset, std::vector<GridColumn> columns, QWidget* parent)
     : QTableView(parent), m_model(new DatasetModel(dataset, std::move(columns), this)) {
   setModel(m_model);
+  setItemDelegate(new CellPainter(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setAlternatingRowColors(true);
+  QPalette shades = palette();
+  shades.setColor(QPalette::AlternateBase, QColor(0xEC, 0xEC, 0xEC));
+  setPalette(shades);
   setTabKeyNavigation(false);
   setWordWrap(false);
   verticalHeader()->hide();

@@ -54,6 +54,8 @@ class DatasetGrid : public QTableView {
 
   DatasetModel* datasetModel() const { return m_model; }
   bool hasRows() const { return m_model->rowCount() > 0; }
+  // Typing in the grid does not jump to a matching row.
+  void keyboardSearch(const QString&) override {}
 
  Q_SIGNALS:
   // A double click anywhere in the grid, on a row or not.
