@@ -1,0 +1,116 @@
+// The registry screen's search through its widgets (Enter in the search entry until the grid is
+// painted) beside the same statements through raw libpq on the same connection, on a job title
+// table of 100,000 rows.
+#include "benchutil.h"
+
+#include "core/UdmControle.h"
+#include "core/Udmdados.h"
+#include "registries/Ucargo.h"
+
+#include <libpq-fe.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace velorin;
+
+namespace {
+
+constexpr int kRows = 100000;
+const char* const kSearch = "select * from cargo where  nome like $1 and codigo>0 order by codigo";
+
+void rawExecOrDie(PGconn* c, const char* sql) {
+  PGresult* r = PQexec(c, sql);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+    std::fprintf(stderr, "%s\n%s", sql, PQerrorMessage(c));
+    std::exit(1);
+  }
+  PQclear(r);
+}
+
+// Job titles up to `rows`, named from three syllables and a number, so that a name ends with a
+// syllable pair for a few hundred rows and contains one for some thousands.
+void fillJobTitles(PGconn* c, int rows) {
+  const QByteArray sql = QStringLiteral(
+                             "insert into cargo (nome, data, hora)\n"
+                             "select 'CARGO ' || s[1 + i % 20] || s[1 + (i / 20) % 20] || ' ' || i || ' ' ||\n"
+                             "       s[1 + (i / 400) % 20] || s[1 + (i / 7) % 20], current_date, localtime\n"
+                             "from generate_series((select count(*) from cargo) + 1, %1) i,\n"
+                             "  (select array['BA','BE','BI','BO','BU','DA','DE','DI','DO','DU','MA','ME','MI',\n"
+                             "                'MO','MU','RA','RE','RI','RO','RU'] s) a")
+                             .arg(rows)
+                             .toUtf8();
+  rawExecOrDie(c, sql.constData());
+  rawExecOrDie(c, "analyze cargo");
+}
+
+// The same passes as the screen: the names that end with the text, then those that contain it.
+int rawSearch(PGconn* c, const QByteArray& text) {
+  int rows = 0;
+  for (const QByteArray& pattern : {QByteArray("%") + text, QByteArray("%") + text + "%"}) {
+    const char* values[] = {pattern.constData()};
+    PGresult* r = PQexecParams(c, kSearch, 1, nullptr, values, nullptr, nullptr, 1);
+    rows = PQntuples(r);
+    PQclear(r);
+    if (rows > 0) break;
+  }
+  return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString conninfo = bench::benchConninfo();
+  if (conninfo.isEmpty()) {
+    std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
+    return 2;
+  }
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", home.path().toUtf8());
+  core::TDmdados dados([conninfo] {
+    db::ConnectionParams p;
+    p.conninfo = conninfo;
+    return p;
+  });
+  if (!dados.DataBase.isOpen()) return 1;
+  dados.TConexao.stop();
+  core::TDmControle controle;
+  PGconn* raw = dados.DataBase.handle();  // one connection for both paths
+  fillJobTitles(raw, kRows);
+
+  registries::TfrmCargo frm;
+  frm.show();
+  frm.PageControl->showPage(frm.TabConsulta);
+  if (!QTest::qWaitForWindowExposed(&frm)) return 1;
+
+  std::printf("\nJob title search through the screen (Enter to grid painted) vs raw libpq; %d rows; "
+              "median ms of 15 runs\n",
+              kRows);
+  std::printf("%-14s %8s %10s %10s %7s\n", "search", "rows", "screen", "libpq", "ratio");
+  const struct {
+    const char* label;
+    QString text;
+  } cases[] = {{"empty", QString()}, {"ends-with", QStringLiteral("mira")}, {"contains-only", QStringLiteral("1234")}};
+  for (const auto& c : cases) {
+    int shown = 0, found = 0;
+    const QByteArray upper = c.text.toUpper().toUtf8();
+    const bench::Pair t = bench::medianPair(
+        15,
+        [&] {
+          frm.EditCon->setText(c.text);
+          QTest::keyClick(frm.EditCon, Qt::Key_Return);
+          frm.DBGrid1->viewport()->repaint();
+          shown = frm.DBGrid1->model()->rowCount();
+        },
+        [&] { found = rawSearch(raw, upper); });
+    if (shown != found) std::fprintf(stderr, "mismatch: %d vs %d\n", shown, found);
+    std::printf("%-14s %8d %10.2f %10.2f %7.3f\n", c.label, shown, t.ours, t.raw, t.ratio());
+  }
+  return 0;
+}
