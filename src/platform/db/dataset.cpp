@@ -255,6 +255,15 @@ void Dataset::cancel() {
   Q_EMIT currentRowChanged(m_current);
 }
 
+// A lost session is reopened before a write, which closes this dataset with every other: the
+// edit is gone then, and saying so beats writing from an emptied buffer.
+void Dataset::requireSessionKeepsEdit() {
+  session().ensureOpen();
+  if (!isEditing())
+    throw DbError(QStringLiteral("A conexão com o servidor foi refeita e a edição em andamento foi perdida; nada foi gravado."),
+                  QStringLiteral("08006"));
+}
+
 Dataset::Target Dataset::writeTarget() {
   const Session::TableInfo* info = nullptr;
   if (!m_updateTable.isEmpty()) {
@@ -308,6 +317,7 @@ static QString returningList(const Dataset& ds, const std::vector<QString>& colu
 
 void Dataset::post() {
   if (!isEditing()) return;
+  requireSessionKeepsEdit();
   const Target target = writeTarget();
   std::vector<Param> params;
   QStringList names;
@@ -360,6 +370,8 @@ void Dataset::remove() {
     cancel();
     return;
   }
+  session().ensureOpen();
+  requireRow();  // a reconnection closed the rows: nothing to delete
   const Target target = writeTarget();
   if (target.keyField < 0) throw DbError(QStringLiteral("A consulta não tem a chave da tabela para excluir."));
   const QVariant key = value(m_current, target.keyField);

@@ -110,6 +110,7 @@ class Dataset : public QObject {
   void requireRow() const;
   int requireField(const QString& name) const;
   Target writeTarget();
+  void requireSessionKeepsEdit();
   void loadBuffer();
   void storeReturned(const Result& r, const Target& target, bool appendRow);
   friend class Session;

@@ -186,10 +186,14 @@ void Session::checkOpen() const {
   if (!m_conn) throw DbError(QStringLiteral("no connection to the server"), QStringLiteral("08003"));
 }
 
-Result Session::execRaw(const QString& sql, const std::vector<Param>& params) {
-  // A statement on a closed session opens it first.
+void Session::ensureOpen() {
   if (!isOpen() && m_everOpened) reopen();
   checkOpen();
+}
+
+Result Session::execRaw(const QString& sql, const std::vector<Param>& params) {
+  // A statement on a closed session opens it first.
+  ensureOpen();
   const int n = static_cast<int>(params.size());
   std::vector<QByteArray> wire(params.size());
   std::vector<const char*> values(params.size());
@@ -235,8 +239,7 @@ Result Session::exec(const QString& sql, const QHash<QString, Param>& params) {
 }
 
 void Session::execScript(const QString& script) {
-  if (!isOpen() && m_everOpened) reopen();
-  checkOpen();
+  ensureOpen();
   PGresult* res = PQexec(m_conn, script.toUtf8().constData());
   throwIfFailed(m_conn, res);
   PQclear(res);

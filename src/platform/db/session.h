@@ -83,6 +83,9 @@ class Session : public QObject {
   void reopen();
   void close();
   bool isOpen() const;
+  // Reopens a session that was opened once and has since been closed or lost (which closes
+  // every dataset on it, as closing always does).
+  void ensureOpen();
   const ConnectionParams& params() const { return m_params; }
 
   // One real round trip on this connection within `timeoutMs`. False when the server does not

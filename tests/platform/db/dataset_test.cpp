@@ -341,3 +341,34 @@ TEST_F(DatasetTest, blob_fields_from_and_to_files) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session whose link broke under a failed statement is reopened by the next write; that
+// closes the dataset being saved, which must say so instead of writing from an emptied buffer.
+TEST_F(DatasetTest, write_after_a_broken_link_reports_the_lost_edit_and_writes_nothing) {
+  velorin::db::Dataset ds(*session);
+  ds.setSql(QStringLiteral("select * from cargo where codigo=-1"));
+  ds.open();
+  ds.insert();
+  ds.setValue(QStringLiteral("nome"), QStringLiteral("Motorista"));
+
+  auto killer = database->connect();
+  const int pid = session->exec(QStringLiteral("select pg_backend_pid()")).value(0, 0).toInt();
+  killer->exec(QStringLiteral("select pg_terminate_backend(:p)"), {{"p", Param::integer(pid)}});
+  EXPECT_THROW(session->exec(QStringLiteral("select 1")), DbError);  // the link is now broken
+  ASSERT_FALSE(session->isOpen());
+  ASSERT_EQ(ds.state(), velorin::db::Dataset::State::Inserting);
+
+  try {
+    ds.post();
+    FAIL() << "post on a reopened session reported success";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.isConnectionFailure()) << e.what();
+  }
+  EXPECT_EQ(ds.state(), velorin::db::Dataset::State::Closed);
+  EXPECT_TRUE(session->isOpen());
+  EXPECT_EQ(killer->exec(QStringLiteral("select count(*) from cargo")).value(0, 0).toInt(), 0);
+}
+
+}  // namespace
