@@ -2,6 +2,8 @@
 
 #include "platform/desktop/folders.h"
 
+#include <QPointer>
+
 namespace velorin::core {
 
 TDadosUsuario DadosUsuario;
@@ -11,6 +13,7 @@ QString SenhaUsuario;
 
 namespace {
 FabricaJanelaLogin g_login;
+QPointer<QWidget> g_principal;
 }
 
 QString PastaProduto() { return desktop::productFolder(); }
@@ -18,5 +21,9 @@ QString PastaProduto() { return desktop::productFolder(); }
 void DefinirJanelaLogin(FabricaJanelaLogin fabrica) { g_login = std::move(fabrica); }
 
 const FabricaJanelaLogin& JanelaLogin() { return g_login; }
+
+void DefinirJanelaPrincipal(QWidget* janela) { g_principal = janela; }
+
+QWidget* JanelaPrincipal() { return g_principal.data(); }
 
 }  // namespace velorin::core

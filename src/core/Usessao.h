@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -42,5 +43,10 @@ QString PastaProduto();
 using FabricaJanelaLogin = std::function<std::unique_ptr<QDialog>()>;
 void DefinirJanelaLogin(FabricaJanelaLogin fabrica);
 const FabricaJanelaLogin& JanelaLogin();
+
+// The application's main window while it exists (null before it is created and once it is
+// gone): the login window refuses to close without a login while there is one.
+void DefinirJanelaPrincipal(QWidget* janela);
+QWidget* JanelaPrincipal();
 
 }  // namespace velorin::core
