@@ -1,0 +1,155 @@
+#include "access/USenha.h"
+
+#include "access/passwords.h"
+#include "core/Usessao.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace velorin::access {
+
+namespace {
+
+// Turns what is typed or pasted into upper case and keeps it within the box's length.
+class ValidadorMaiusculas : public QValidator {
+ public:
+  ValidadorMaiusculas(int maximo, QObject* parent) : QValidator(parent), m_maximo(maximo) {}
+
+  State validate(QString& input, int& pos) const override {
+    input = input.toUpper();  // may grow ("ß" becomes "SS")
+    if (input.size() > m_maximo) {
+      qsizetype corte = m_maximo;
+      if (corte > 0 && input.at(corte - 1).isHighSurrogate()) --corte;
+      input.truncate(corte);
+    }
+    pos = std::min(pos, static_cast<int>(input.size()));
+    return Acceptable;
+  }
+
+ private:
+  int m_maximo;
+};
+
+QFont arial(int altura, bool negrito) {
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(altura);
+  f.setBold(negrito);
+  return f;
+}
+
+QLabel* faixa(QWidget* parent, const QRect& geometria) {
+  auto* l = new QLabel(parent);
+  l->setAutoFillBackground(true);
+  QPalette p = l->palette();
+  p.setColor(QPalette::Window, QColor(82, 173, 98));
+  p.setColor(QPalette::WindowText, Qt::white);
+  l->setPalette(p);
+  l->setGeometry(geometria);
+  return l;
+}
+
+QIcon figuraFechar() {
+  QPixmap px(16, 16);
+  px.fill(Qt::transparent);
+  QPainter p(&px);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+  p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+  return QIcon(px);
+}
+
+}  // namespace
+
+void ConfigurarCaixaSenha(QLineEdit* caixa, int maximo) {
+  ui::setPasswordCharacter(caixa, QLatin1Char('#'));
+  caixa->setMaxLength(maximo);
+  caixa->setValidator(new ValidadorMaiusculas(maximo, caixa));
+}
+
+QString SenhaParaGravar(const QString& digitada) {
+  const QString senha = digitada.toUpper();
+  return senha.isEmpty() ? QString() : hashPassword(senha);
+}
+
+TfrmSenhaAlterar::TfrmSenhaAlterar(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("frmSenhaAlterar"));
+  setFixedSize(288, 252);
+
+  PTitulo = faixa(this, QRect(0, 0, 288, 27));
+  PTitulo->setObjectName(QStringLiteral("PTitulo"));
+  PTitulo->setFont(arial(15, true));
+  PTitulo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  PTitulo->setText(QStringLiteral("  Adicionar ou Alterar Senha"));
+
+  btFechar = new QToolButton(PTitulo);
+  btFechar->setObjectName(QStringLiteral("btFechar"));
+  btFechar->setGeometry(258, 0, 30, 27);
+  btFechar->setAutoRaise(true);
+  btFechar->setIcon(figuraFechar());
+  btFechar->setFocusPolicy(Qt::NoFocus);
+
+  const auto rotulo = [this](const QString& texto, int y) {
+    auto* l = new QLabel(texto, this);
+    l->setFont(arial(13, false));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    l->setPalette(p);
+    l->setGeometry(69, y, 150, 17);
+    return l;
+  };
+  const auto caixa = [this](const QString& nome, int y) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(nome);
+    e->setGeometry(69, y, 150, 23);
+    ConfigurarCaixaSenha(e, MaximoSenha);
+    return e;
+  };
+  lbSenha = rotulo(QStringLiteral("Informe uma Senha "), 44);
+  EditSenha = caixa(QStringLiteral("EditSenha"), 62);
+  lbConfSenha = rotulo(QStringLiteral("Confirmar Senha "), 96);
+  EditConfSenha = caixa(QStringLiteral("EditConfSenha"), 114);
+  lbSenha->setBuddy(EditSenha);
+  lbConfSenha->setBuddy(EditConfSenha);
+
+  btConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+  btConfirmar->setObjectName(QStringLiteral("btConfirmar"));
+  btConfirmar->setGeometry(99, 162, 90, 33);
+  btConfirmar->setDefault(true);
+
+  PRodape = faixa(this, QRect(0, 225, 288, 27));
+  PRodape->setObjectName(QStringLiteral("PRodape"));
+
+  setTabOrder(EditSenha, EditConfSenha);
+  setTabOrder(EditConfSenha, btConfirmar);
+
+  connect(btConfirmar, &QPushButton::clicked, this, ui::guard([this] { btConfirmarClick(); }));
+  connect(btFechar, &QToolButton::clicked, this, [this] { btFecharClick(); });
+  EditSenha->setFocus();
+  ui::centerOnScreen(this);
+}
+
+void TfrmSenhaAlterar::btConfirmarClick() {
+  btConfirmar->setFocus();
+  if (EditConfSenha->text() != EditSenha->text()) {
+    ui::notice(QStringLiteral("A Senha não Confere"));
+    EditSenha->setFocus();
+    return;
+  }
+  core::SenhaUsuario = SenhaParaGravar(EditSenha->text());
+  done(QDialog::Accepted);
+}
+
+void TfrmSenhaAlterar::btFecharClick() { done(QDialog::Rejected); }
+
+}  // namespace velorin::access
