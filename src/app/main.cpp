@@ -1,5 +1,7 @@
 // Program entry: no command-line options; the start-up sequence does the rest.
+#include "access/Ulogin.h"
 #include "core/Uinicio.h"
+#include "shell/UPrincipal.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -18,7 +20,11 @@ int main(int argc, char** argv) {
     QApplication::installTranslator(&qtbase);
 
   velorin::core::JanelasDoSistema janelas;
-  // The login window (access control) and the main window (shell) are registered here as
-  // their screens are built; until then the start goes straight on and ends once connected.
+  janelas.login = [] { return std::make_unique<velorin::access::TfrmLogin>(); };
+  janelas.principal = [] {
+    auto principal = std::make_unique<velorin::shell::Tfrmprincipal>();
+    // The staff record screen plugs in here: principal->FabricaServidor = [] { return new …; };
+    return principal;
+  };
   return velorin::core::ExecutarSistema(janelas);
 }
