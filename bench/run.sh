@@ -7,7 +7,7 @@ ensure_packages "${VELORIN_PACKAGES[@]}"
 build_dir_cmake build/bench Release -DVELORIN_TESTS=OFF
 work=$(mktemp -d /tmp/velorin-bench.XXXXXX)
 trap 'stop_pg_cluster "$work"; rm -rf "$work"' EXIT
-port=$(free_port 40000 50000)
+port=$(free_port 10000 19999)
 start_pg_cluster "$work" "$port"
 conninfo="host=127.0.0.1 port=$port user=postgres dbname=velorin_bench"
 "$PG_BINDIR/createdb" -h 127.0.0.1 -p "$port" -U postgres velorin_bench

@@ -36,9 +36,10 @@ ensure_packages() {
 # True when something listens on 127.0.0.1:$1.
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# A free loopback port in the range given (default 20000–40000).
+# A free loopback port in the range given (default 20000–30000); keep ranges below the
+# ephemeral ports (32768 and up), which client sockets may take between the check and the bind.
 free_port() {
-  local lo=${1:-20000} hi=${2:-40000} p i
+  local lo=${1:-20000} hi=${2:-30000} p i
   for i in $(seq 1 200); do
     p=$(( lo + RANDOM % (hi - lo) ))
     port_in_use "$p" || { echo "$p"; return 0; }

@@ -20,7 +20,8 @@ case "$cmd" in
     chmod 666 "$dir/relogio"
     [ "$(id -u)" -eq 0 ] && chown -R postgres: "$dir/pg" "$dir/run"
     as_server_user "$PG_BINDIR/initdb" -D "$dir/pg" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
-    port=$(free_port 33000 39000)
+    # Below the ephemeral range (32768 and up), where a client socket could take it meanwhile.
+    port=$(free_port 10000 19999)
     cat >>"$dir/pg/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
 port = $port
