@@ -20,18 +20,22 @@ case "$cmd" in
     chmod 666 "$dir/relogio"
     [ "$(id -u)" -eq 0 ] && chown -R postgres: "$dir/pg" "$dir/run"
     as_server_user "$PG_BINDIR/initdb" -D "$dir/pg" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
-    # Below the ephemeral range (32768 and up), where a client socket could take it meanwhile.
-    port=$(free_port 10000 19999)
     cat >>"$dir/pg/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
-port = $port
 unix_socket_directories = '$dir/run'
 fsync = off
 synchronous_commit = off
 full_page_writes = off
 CONF
-    as_server_user env LD_PRELOAD="$lib" FAKETIME_TIMESTAMP_FILE="$dir/relogio" FAKETIME_NO_CACHE=1 \
-      DONT_FAKE_MONOTONIC=1 "$PG_BINDIR/pg_ctl" -D "$dir/pg" -l "$dir/run/pg.log" -w start >/dev/null
+    # Below the ephemeral range (32768 and up), where a client socket could take it meanwhile;
+    # a port taken between the check and the bind is tried again with another.
+    for attempt in 1 2 3; do
+      port=$(free_port 10000 19999)
+      as_server_user env LD_PRELOAD="$lib" FAKETIME_TIMESTAMP_FILE="$dir/relogio" FAKETIME_NO_CACHE=1 \
+        DONT_FAKE_MONOTONIC=1 "$PG_BINDIR/pg_ctl" -D "$dir/pg" -l "$dir/run/pg.log" -o "-p $port" -w start \
+        >/dev/null && break
+      [ "$attempt" -eq 3 ] && { cat "$dir/run/pg.log" >&2; exit 1; }
+    done
     echo "$port"
     ;;
   stop)
