@@ -1,9 +1,13 @@
 #include "benchutil.h"
 
+#include <libpq-fe.h>
+
 #include <QFile>
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <malloc.h>
 
@@ -120,6 +124,26 @@ long long currentRss() { return statusField("VmRSS:"); }
 
 QString benchConninfo() {
   return QProcessEnvironment::systemEnvironment().value(QStringLiteral("VELORIN_BENCH_CONNINFO"));
+}
+
+void PgConnCloser::operator()(pg_conn* c) const { PQfinish(c); }
+
+RawConn rawConnect(const QString& conninfo) {
+  RawConn c(PQconnectdb(conninfo.toUtf8().constData()));
+  if (PQstatus(c.get()) != CONNECTION_OK) {
+    std::fprintf(stderr, "%s", PQerrorMessage(c.get()));
+    std::exit(1);
+  }
+  return c;
+}
+
+void execOrDie(pg_conn* c, const char* sql) {
+  PGresult* r = PQexec(c, sql);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+    std::fprintf(stderr, "%s\n%s", sql, PQerrorMessage(c));
+    std::exit(1);
+  }
+  PQclear(r);
 }
 
 }  // namespace velorin::bench

@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
+
+struct pg_conn;
 
 namespace velorin::bench {
 
@@ -28,5 +31,15 @@ long long currentRss();
 
 // Connection string: VELORIN_BENCH_CONNINFO.
 QString benchConninfo();
+
+// A raw libpq connection for the comparison side and for setting up data.
+struct PgConnCloser {
+  void operator()(pg_conn* c) const;
+};
+using RawConn = std::unique_ptr<pg_conn, PgConnCloser>;
+// Connects or ends the process with the library's message.
+RawConn rawConnect(const QString& conninfo);
+// Runs a statement or ends the process with the server's message.
+void execOrDie(pg_conn* c, const char* sql);
 
 }  // namespace velorin::bench

@@ -16,24 +16,10 @@ using bench::Pair;
 
 namespace {
 
-struct PgConnCloser {
-  void operator()(PGconn* c) const { PQfinish(c); }
-};
-using RawConn = std::unique_ptr<PGconn, PgConnCloser>;
-
 const QString kSearchLine = QString::fromUtf8(
     "select codigo,nome,apelido,case WHEN efetivo_simnao='S' THEN 'Efetivo'WHEN efetivo_simnao='N' THEN 'Não "
     "Efetivo'end AS QUADRO from servidores where nome like :Nome ");
 const QString kOrderLine = QStringLiteral(" order by codigo");
-
-void rawExecOrDie(PGconn* c, const char* sql) {
-  PGresult* r = PQexec(c, sql);
-  if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-    std::fprintf(stderr, "%s\n%s", sql, PQerrorMessage(c));
-    std::exit(1);
-  }
-  PQclear(r);
-}
 
 // Grows servidores to `rows` generated servants whose last name is one of 8000 made-up ones.
 void fillServants(PGconn* c, int rows) {
@@ -52,8 +38,8 @@ void fillServants(PGconn* c, int rows) {
                              .arg(rows)
                              .replace(QStringLiteral("%%"), QStringLiteral("%"))
                              .toUtf8();
-  rawExecOrDie(c, sql.constData());
-  rawExecOrDie(c, "analyze servidores");
+  bench::execOrDie(c, sql.constData());
+  bench::execOrDie(c, "analyze servidores");
 }
 
 long long searchThroughDataset(db::Session& s, const QString& pattern) {
@@ -113,7 +99,7 @@ void benchBlobs(db::Session& s, PGconn* raw) {
   // The fetches, like the searches, share the session's connection.
   std::printf("\nDocument fetch (bytea, binary; median ms of 7 runs; peak heap above the baseline)\n");
   std::printf("%-7s %10s %10s %7s %14s %14s\n", "MB", "Dataset", "libpq", "ratio", "peak Dataset", "peak libpq");
-  rawExecOrDie(raw, "insert into servidores (nome) values ('Documentos do Benchmark')");
+  bench::execOrDie(raw, "insert into servidores (nome) values ('Documentos do Benchmark')");
   for (int mb : {20, 100}) {
     QByteArray blob(mb * 1024 * 1024, Qt::Uninitialized);
     QRandomGenerator gen(static_cast<quint32>(mb));
@@ -173,11 +159,7 @@ int main(int argc, char** argv) {
   db::ConnectionParams p;
   p.conninfo = conninfo;
   session.open(p);
-  RawConn raw(PQconnectdb(conninfo.toUtf8().constData()));
-  if (PQstatus(raw.get()) != CONNECTION_OK) {
-    std::fprintf(stderr, "%s", PQerrorMessage(raw.get()));
-    return 1;
-  }
+  const bench::RawConn raw = bench::rawConnect(conninfo);
   const QStringList args = QCoreApplication::arguments();
   if (!args.contains(QStringLiteral("--blobs-only"))) benchSearch(session, raw.get());
   if (!args.contains(QStringLiteral("--search-only"))) benchBlobs(session, raw.get());

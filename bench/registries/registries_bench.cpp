@@ -24,15 +24,6 @@ namespace {
 constexpr int kRows = 100000;
 const char* const kSearch = "select * from cargo where  nome like $1 and codigo>0 order by codigo";
 
-void rawExecOrDie(PGconn* c, const char* sql) {
-  PGresult* r = PQexec(c, sql);
-  if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-    std::fprintf(stderr, "%s\n%s", sql, PQerrorMessage(c));
-    std::exit(1);
-  }
-  PQclear(r);
-}
-
 // Job titles up to `rows`, named from three syllables and a number, so that a name ends with a
 // syllable pair for a few hundred rows and contains one for some thousands.
 void fillJobTitles(PGconn* c, int rows) {
@@ -45,8 +36,8 @@ void fillJobTitles(PGconn* c, int rows) {
                              "                'MO','MU','RA','RE','RI','RO','RU'] s) a")
                              .arg(rows)
                              .toUtf8();
-  rawExecOrDie(c, sql.constData());
-  rawExecOrDie(c, "analyze cargo");
+  bench::execOrDie(c, sql.constData());
+  bench::execOrDie(c, "analyze cargo");
 }
 
 // The same passes as the screen: the names that end with the text, then those that contain it.

@@ -29,11 +29,6 @@ namespace {
 
 const QString kBanco = QStringLiteral("velorin_bench_relatorios");
 
-struct PgConnCloser {
-  void operator()(PGconn* c) const { PQfinish(c); }
-};
-using RawConn = std::unique_ptr<PGconn, PgConnCloser>;
-
 QString conninfoDoBanco() { return bench::benchConninfo() + QStringLiteral(" dbname=") + kBanco; }
 
 void criaBanco() {
@@ -113,11 +108,7 @@ void mede(int rows) {
   dm.TConexao.stop();
   enche(dm.DataBase, rows);
 
-  RawConn raw(PQconnectdb(conninfoDoBanco().toUtf8().constData()));
-  if (PQstatus(raw.get()) != CONNECTION_OK) {
-    std::fprintf(stderr, "%s", PQerrorMessage(raw.get()));
-    std::exit(1);
-  }
+  const bench::RawConn raw = bench::rawConnect(conninfoDoBanco());
 
   const reports::SqlRelServidor sql = reports::MontaSqlRelServidor({});
   const QByteArray texto = sql.linhas.join(QLatin1Char('\n')).toUtf8();
