@@ -39,24 +39,6 @@ class ValidadorMaiusculas : public QValidator {
   int m_maximo;
 };
 
-QFont arial(int altura, bool negrito) {
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(altura);
-  f.setBold(negrito);
-  return f;
-}
-
-QLabel* faixa(QWidget* parent, const QRect& geometria) {
-  auto* l = new QLabel(parent);
-  l->setAutoFillBackground(true);
-  QPalette p = l->palette();
-  p.setColor(QPalette::Window, QColor(82, 173, 98));
-  p.setColor(QPalette::WindowText, Qt::white);
-  l->setPalette(p);
-  l->setGeometry(geometria);
-  return l;
-}
-
 QIcon figuraFechar() {
   QPixmap px(16, 16);
   px.fill(Qt::transparent);
@@ -86,9 +68,9 @@ TfrmSenhaAlterar::TfrmSenhaAlterar(QWidget* parent)
   setObjectName(QStringLiteral("frmSenhaAlterar"));
   setFixedSize(288, 252);
 
-  PTitulo = faixa(this, QRect(0, 0, 288, 27));
+  PTitulo = ui::colourBand(this, QRect(0, 0, 288, 27));
   PTitulo->setObjectName(QStringLiteral("PTitulo"));
-  PTitulo->setFont(arial(15, true));
+  PTitulo->setFont(ui::arialFont(15));
   PTitulo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   PTitulo->setText(QStringLiteral("  Adicionar ou Alterar Senha"));
 
@@ -101,7 +83,7 @@ TfrmSenhaAlterar::TfrmSenhaAlterar(QWidget* parent)
 
   const auto rotulo = [this](const QString& texto, int y) {
     auto* l = new QLabel(texto, this);
-    l->setFont(arial(13, false));
+    l->setFont(ui::arialFont(13, false));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 128));
     l->setPalette(p);
@@ -127,7 +109,7 @@ TfrmSenhaAlterar::TfrmSenhaAlterar(QWidget* parent)
   btConfirmar->setGeometry(99, 162, 90, 33);
   btConfirmar->setDefault(true);
 
-  PRodape = faixa(this, QRect(0, 225, 288, 27));
+  PRodape = ui::colourBand(this, QRect(0, 225, 288, 27));
   PRodape->setObjectName(QStringLiteral("PRodape"));
 
   setTabOrder(EditSenha, EditConfSenha);

@@ -37,15 +37,7 @@ namespace velorin::access {
 namespace {
 
 const QString kSqlLookup = QStringLiteral("select codigo,apelido,senha,imagem  from servidores where codigo=:id");
-const QColor kVerde(82, 173, 98);
 const QColor kAmareloClaro(255, 255, 225);
-
-QFont negrito(int altura) {
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(altura);
-  f.setBold(true);
-  return f;
-}
 
 void colorir(QWidget* w, QPalette::ColorRole papel, const QColor& cor) {
   QPalette p = w->palette();
@@ -105,7 +97,7 @@ QIcon figuraConfiguracao() {
     p.restore();
   }
   p.drawEllipse(c, 5.8, 5.8);
-  p.setBrush(kVerde);
+  p.setBrush(ui::kBandGreen);
   p.drawEllipse(c, 2.4, 2.4);
   return QIcon(px);
 }
@@ -122,17 +114,6 @@ QIcon figuraChave() {
   p.drawLine(QPointF(14, 9), QPointF(14, 12.5));
   p.drawLine(QPointF(16.5, 9), QPointF(16.5, 12));
   return QIcon(px);
-}
-
-QLabel* faixa(QWidget* parent, const QRect& geometria) {
-  auto* l = new QLabel(parent);
-  l->setAutoFillBackground(true);
-  QPalette p = l->palette();
-  p.setColor(QPalette::Window, kVerde);
-  p.setColor(QPalette::WindowText, Qt::white);
-  l->setPalette(p);
-  l->setGeometry(geometria);
-  return l;
 }
 
 QLineEdit* caixa(QWidget* parent, const QString& nome, const QRect& geometria) {
@@ -164,9 +145,9 @@ TfrmLogin::TfrmLogin(QWidget* parent)
   setWindowTitle(QStringLiteral("LOGIN"));
   setFixedSize(467, 327);
 
-  PTopo = faixa(this, QRect(0, 0, 467, 25));
+  PTopo = ui::colourBand(this, QRect(0, 0, 467, 25));
   PTopo->setObjectName(QStringLiteral("PTopo"));
-  PTopo->setFont(negrito(13));
+  PTopo->setFont(ui::arialFont(13));
   PTopo->setAlignment(Qt::AlignCenter);
   PTopo->setText(QStringLiteral("ENTRAR NO SISTEMA"));
 
@@ -233,24 +214,24 @@ TfrmLogin::TfrmLogin(QWidget* parent)
   btEntrar = new QPushButton(QStringLiteral("Entrar"), this);
   btEntrar->setObjectName(QStringLiteral("btEntrar"));
   btEntrar->setGeometry(174, 224, 115, 39);
-  btEntrar->setFont(negrito(13));
+  btEntrar->setFont(ui::arialFont(13));
   // Enter presses "Entrar" only from the password box.
   btEntrar->setAutoDefault(false);
 
   lbVelorin = new QLabel(QStringLiteral("Velorin"), this);
   lbVelorin->setObjectName(QStringLiteral("lbVelorin"));
-  lbVelorin->setFont(negrito(13));
+  lbVelorin->setFont(ui::arialFont(13));
   colorir(lbVelorin, QPalette::WindowText, Qt::white);
   lbVelorin->setGeometry(8, 282, 120, 18);
 
   lbVersao = new QLabel(QStringLiteral("Versão : ") + QStringLiteral(VELORIN_VERSION), this);
   lbVersao->setObjectName(QStringLiteral("lbVersao"));
-  lbVersao->setFont(negrito(13));
+  lbVersao->setFont(ui::arialFont(13));
   colorir(lbVersao, QPalette::WindowText, QColor(0, 0, 255));
   lbVersao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lbVersao->setGeometry(259, 282, 200, 18);
 
-  PRodape = faixa(this, QRect(0, 302, 467, 25));
+  PRodape = ui::colourBand(this, QRect(0, 302, 467, 25));
   PRodape->setObjectName(QStringLiteral("PRodape"));
 
   setTabOrder(EditIdusuario, EditSenha);

@@ -49,17 +49,6 @@ std::optional<QString> testarMariaDB(const QString& servidor, const QString& por
   return std::nullopt;
 }
 
-QLabel* faixa(QWidget* parent, const QRect& geometria) {
-  auto* l = new QLabel(parent);
-  l->setAutoFillBackground(true);
-  QPalette p = l->palette();
-  p.setColor(QPalette::Window, QColor(82, 173, 98));
-  p.setColor(QPalette::WindowText, Qt::white);
-  l->setPalette(p);
-  l->setGeometry(geometria);
-  return l;
-}
-
 QLineEdit* caixa(QWidget* parent, const QString& rotulo, const QString& nome, int x, int y, int largura) {
   auto* l = new QLabel(rotulo, parent);
   l->setGeometry(x, y, largura + 40, 16);
@@ -89,11 +78,8 @@ TfrmConfigServidor::TfrmConfigServidor(Opcoes opcoes, QWidget* parent)
   setWindowTitle(QStringLiteral("Configuração"));
   setFixedSize(409, 240);
 
-  PTopo = faixa(this, QRect(0, 0, 409, 27));
-  QFont titulo(QStringLiteral("Arial"));
-  titulo.setPixelSize(13);
-  titulo.setBold(true);
-  PTopo->setFont(titulo);
+  PTopo = ui::colourBand(this, QRect(0, 0, 409, 27));
+  PTopo->setFont(ui::arialFont(13));
   PTopo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   PTopo->setText(QStringLiteral("  Configurar o Orvane"));
 
@@ -120,7 +106,7 @@ TfrmConfigServidor::TfrmConfigServidor(Opcoes opcoes, QWidget* parent)
   btSalvar->setObjectName(QStringLiteral("btSalvar"));
   btSalvar->setGeometry(160, 150, 90, 34);
 
-  PRodape = faixa(this, QRect(0, 213, 409, 27));
+  PRodape = ui::colourBand(this, QRect(0, 213, 409, 27));
 
   setTabOrder(EditServidor, EditPorta);
   setTabOrder(EditPorta, EditDatabase);

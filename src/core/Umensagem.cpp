@@ -13,36 +13,14 @@
 
 namespace velorin::core {
 
-namespace {
-
-QFont arial(int pixelHeight) {
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(pixelHeight);
-  f.setBold(true);
-  return f;
-}
-
-QLabel* band(QWidget* parent, const QColor& colour, const QRect& geometry) {
-  auto* l = new QLabel(parent);
-  l->setAutoFillBackground(true);
-  QPalette p = l->palette();
-  p.setColor(QPalette::Window, colour);
-  p.setColor(QPalette::WindowText, Qt::white);
-  l->setPalette(p);
-  l->setGeometry(geometry);
-  return l;
-}
-
-}  // namespace
-
 TfrmMensagem::TfrmMensagem(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("Aviso"));
   setFixedSize(347, 276);
 
-  Psuperior = band(this, Qt::red, QRect(0, 0, 347, 26));
+  Psuperior = ui::colourBand(this, QRect(0, 0, 347, 26), Qt::red);
   Psuperior->setObjectName(QStringLiteral("Psuperior"));
-  Psuperior->setFont(arial(16));
+  Psuperior->setFont(ui::arialFont(16));
   Psuperior->setAlignment(Qt::AlignCenter);
   Psuperior->setText(QStringLiteral("Atenção"));
 
@@ -52,7 +30,7 @@ TfrmMensagem::TfrmMensagem(QWidget* parent)
   Msg->setReadOnly(true);
   Msg->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Msg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Msg->setFont(arial(13));
+  Msg->setFont(ui::arialFont(13));
   QPalette mp = Msg->palette();
   mp.setColor(QPalette::Base, mp.color(QPalette::Button));
   mp.setColor(QPalette::Text, QColor(0, 0, 128));
@@ -72,7 +50,7 @@ TfrmMensagem::TfrmMensagem(QWidget* parent)
   btEncerrar->setPalette(ep);
   btEncerrar->hide();
 
-  PInferior = band(this, QColor(82, 173, 98), QRect(0, 252, 347, 24));
+  PInferior = ui::colourBand(this, QRect(0, 252, 347, 24));
   PInferior->setObjectName(QStringLiteral("PInferior"));
 
   connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });

@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProxyStyle>
@@ -51,6 +52,24 @@ void centerOnScreen(QWidget* window) {
 void setPasswordCharacter(QLineEdit* edit, QChar c) {
   edit->setEchoMode(QLineEdit::Password);
   edit->setStyle(new PasswordCharacterStyle(c, edit));
+}
+
+QFont arialFont(int pixelHeight, bool bold) {
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(pixelHeight);
+  f.setBold(bold);
+  return f;
+}
+
+QLabel* colourBand(QWidget* parent, const QRect& geometry, const QColor& background) {
+  auto* l = new QLabel(parent);
+  l->setAutoFillBackground(true);
+  QPalette p = l->palette();
+  p.setColor(QPalette::Window, background);
+  p.setColor(QPalette::WindowText, Qt::white);
+  l->setPalette(p);
+  l->setGeometry(geometry);
+  return l;
 }
 
 }  // namespace velorin::ui
