@@ -1,11 +1,10 @@
 // velorin-admin: creates the schema, the first administrator and demonstration data.
 #include "admin.h"
 
+#include "core/Uconfiguracao.h"
 #include "platform/db/dberror.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QSettings>
 #include <QTextStream>
 
 #include <cstdio>
@@ -53,21 +52,10 @@ QString readPassword() {
   return QString::fromStdString(line);
 }
 
+// The [Sessao] settings of Velorin.ini next to the tool, read and checked as the program does.
 velorin::db::ConnectionParams connectionFromIni() {
-  const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Velorin.ini");
-  if (!QFileInfo::exists(path))
-    throw velorin::db::DbError(QStringLiteral("sem --conninfo e sem %1").arg(path));
-  QSettings ini(path, QSettings::IniFormat);
-  velorin::db::ConnectionParams p;
-  p.host = ini.value(QStringLiteral("Sessao/Host"), QStringLiteral("127.0.0.1")).toString();
-  bool ok = false;
-  p.port = ini.value(QStringLiteral("Sessao/Port"), 9980).toInt(&ok);
-  if (!ok || p.port < 1 || p.port > 65535)
-    throw velorin::db::DbError(QStringLiteral("porta inválida em %1").arg(path));
-  p.database = ini.value(QStringLiteral("Sessao/Database"), QStringLiteral("velorin")).toString();
-  p.user = ini.value(QStringLiteral("Sessao/User"), QStringLiteral("postgres")).toString();
-  p.sslMode = ini.value(QStringLiteral("Sessao/SslMode"), QStringLiteral("prefer")).toString();
-  return p;
+  return velorin::core::ConfVelorin::ler(QCoreApplication::applicationDirPath() + QStringLiteral("/Velorin.ini"))
+      .Sessao;
 }
 
 }  // namespace
@@ -127,6 +115,8 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const velorin::db::DbError& e) {
     return fail(e.serverText());
+  } catch (const velorin::core::ErroConfiguracao& e) {
+    return fail(e.texto());
   } catch (const std::exception& e) {
     return fail(QString::fromUtf8(e.what()));
   }

@@ -146,6 +146,7 @@ void Session::close() {
   PQfinish(m_conn);
   m_conn = nullptr;
   m_tables.clear();
+  m_tableOids.clear();
 }
 
 bool Session::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
@@ -271,12 +272,16 @@ const Session::TableInfo& Session::tableInfo(unsigned int tableOid) {
 }
 
 const Session::TableInfo& Session::tableInfo(const QString& tableName) {
+  const auto known = m_tableOids.constFind(tableName);
+  if (known != m_tableOids.constEnd()) return tableInfo(*known);
   const Result r = execRaw(QStringLiteral("select c.oid from pg_class c\n"
                                           "where c.relname = $1 and c.relkind in ('r', 'p', 'v')\n"
                                           "  and pg_table_is_visible(c.oid)"),
                            {Param::text(tableName)});
   if (r.rowCount() != 1) throw DbError(QStringLiteral("Tabela não encontrada: %1").arg(tableName));
-  return tableInfo(r.value(0, 0).toUInt());
+  const unsigned int oid = r.value(0, 0).toUInt();
+  m_tableOids.insert(tableName, oid);
+  return tableInfo(oid);
 }
 
 QString Session::serverVersion() const {

@@ -133,6 +133,7 @@ class Session : public QObject {
   bool m_everOpened = false;
   std::vector<Dataset*> m_datasets;
   QHash<unsigned int, TableInfo> m_tables;
+  QHash<QString, unsigned int> m_tableOids;  // table names the program passed, looked up once
 };
 
 // Quotes an identifier for SQL ("name" with doubled quotes).

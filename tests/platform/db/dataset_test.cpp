@@ -372,3 +372,30 @@ TEST_F(DatasetTest, write_after_a_broken_link_reports_the_lost_edit_and_writes_n
 }
 
 }  // namespace
+
+namespace {
+
+// A join writes to the table it is told, by that table's key; the other table's columns stay.
+TEST_F(DatasetTest, update_table_picks_the_written_table_of_a_join) {
+  const int cargo = addCargo(QStringLiteral("Vigia"));
+  const int codigo = addServant(QStringLiteral("Ana"), cargo);
+  velorin::db::Dataset ds(*session);
+  ds.setSql(QStringLiteral("select c.nome as cargo, s.codigo, s.nome from cargo c join servidores s on s.idcargo = c.codigo"));
+  ds.setUpdateTable(QStringLiteral("servidores"));
+  ds.open();
+  ASSERT_EQ(ds.rowCount(), 1);
+  ds.setValue(QStringLiteral("nome"), QStringLiteral("Ana Lima"));
+  ds.setValue(QStringLiteral("cargo"), QStringLiteral("ignorado"));
+  ds.post();
+  EXPECT_EQ(scalar(QStringLiteral("select nome from servidores where codigo=:c"), {{"c", Param::integer(codigo)}}).toString(),
+            QStringLiteral("Ana Lima"));
+  EXPECT_EQ(scalar(QStringLiteral("select nome from cargo where codigo=:c"), {{"c", Param::integer(cargo)}}).toString(),
+            QStringLiteral("Vigia"));
+  ds.setUpdateTable(QStringLiteral("nao_existe"));
+  ds.edit();
+  ds.setValue(QStringLiteral("nome"), QStringLiteral("X"));
+  EXPECT_THROW(ds.post(), DbError);
+  EXPECT_EQ(ds.state(), velorin::db::Dataset::State::Editing);
+}
+
+}  // namespace
