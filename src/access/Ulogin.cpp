@@ -9,7 +9,7 @@
 #include "platform/desktop/termination.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/guard.h"
-#include "platform/ui/photo.h"
+#include "platform/image/photo.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
 
@@ -302,7 +302,7 @@ void TfrmLogin::EditIdusuarioExit() {
 
 void TfrmLogin::MostrarFoto() {
   m_foto = sqlservidores.isOpen() && !sqlservidores.isEmpty()
-               ? ui::decodePhoto(sqlservidores.rawBytes(QStringLiteral("imagem")))
+               ? image::decodePhoto(sqlservidores.rawBytes(QStringLiteral("imagem")))
                : QImage();
   QPixmap quadro = figuraFotoPadrao(DBImage1->size());
   if (!m_foto.isNull()) {

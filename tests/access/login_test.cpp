@@ -7,7 +7,7 @@
 #include "core/Usessao.h"
 #include "platform/desktop/termination.h"
 #include "platform/ini/inifile.h"
-#include "platform/ui/photo.h"
+#include "platform/image/photo.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
 #include "support/testdb.h"
@@ -169,7 +169,7 @@ TEST_F(LoginTest, the_window_shows_its_texts_and_boxes) {
 
 TEST_F(LoginTest, a_remembered_code_shows_its_name_and_photo_with_the_focus_in_the_password_box) {
   const int ana = servidor(QStringLiteral("ANA"), acesso::hashPassword(QStringLiteral("X")),
-                           velorin::ui::encodePhoto(pngVermelho(), QStringLiteral("png")));
+                           velorin::image::encodePhoto(pngVermelho(), QStringLiteral("png")));
   lembrar(QString::number(ana));
   executar([&](TfrmLogin* f) {
     EXPECT_EQ(f->EditIdusuario->text(), QString::number(ana));
@@ -181,7 +181,7 @@ TEST_F(LoginTest, a_remembered_code_shows_its_name_and_photo_with_the_focus_in_t
 }
 
 TEST_F(LoginTest, an_unknown_code_empties_both_boxes_and_an_empty_one_the_name) {
-  const int ana = servidor(QStringLiteral("ANA"), QString(), velorin::ui::encodePhoto(pngVermelho(), QStringLiteral("png")));
+  const int ana = servidor(QStringLiteral("ANA"), QString(), velorin::image::encodePhoto(pngVermelho(), QStringLiteral("png")));
   executar([&](TfrmLogin* f) {
     const QColor padrao = centroDaFoto(*f);
     ASSERT_NE(padrao, QColor(Qt::red));
@@ -532,15 +532,15 @@ TEST_P(LoginFotoTest, the_photo_frame_never_fails_on_a_stored_photo) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, LoginFotoTest,
     ::testing::Values(
-        CasoFoto{"stored_layout", [] { return velorin::ui::encodePhoto(pngVermelho(), QStringLiteral("png")); }, true},
-        CasoFoto{"wrong_kind_text", [] { return velorin::ui::encodePhoto(pngVermelho(), QStringLiteral("jpeg")); }, true},
+        CasoFoto{"stored_layout", [] { return velorin::image::encodePhoto(pngVermelho(), QStringLiteral("png")); }, true},
+        CasoFoto{"wrong_kind_text", [] { return velorin::image::encodePhoto(pngVermelho(), QStringLiteral("jpeg")); }, true},
         CasoFoto{"no_header", [] { return pngVermelho(); }, true},
         CasoFoto{"null", [] { return QByteArray(); }, false},
         CasoFoto{"empty", [] { return QByteArray(""); }, false},
         CasoFoto{"truncated_header", [] { return QByteArray("\x04\x00", 2); }, false},
         CasoFoto{"length_beyond_the_column", [] { return cabecalho(1000000, "jpeg"); }, false},
         CasoFoto{"truncated_picture",
-                 [] { return velorin::ui::encodePhoto(pngVermelho().left(30), QStringLiteral("png")); }, false},
+                 [] { return velorin::image::encodePhoto(pngVermelho().left(30), QStringLiteral("png")); }, false},
         CasoFoto{"not_a_picture", [] { return cabecalho(4, "jpegnot a picture at all"); }, false}),
     [](const ::testing::TestParamInfo<CasoFoto>& caso) { return std::string(caso.param.name); });
 

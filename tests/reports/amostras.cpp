@@ -1,6 +1,6 @@
 #include "amostras.h"
 
-#include "platform/ui/photo.h"
+#include "platform/image/photo.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -32,7 +32,7 @@ QByteArray photo() {
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "JPEG", 90);
-  return ui::encodePhoto(jpeg);
+  return image::encodePhoto(jpeg);
 }
 
 }  // namespace

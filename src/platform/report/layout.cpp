@@ -1,7 +1,7 @@
 #include "platform/report/layout.h"
 
 #include "platform/report/reporterror.h"
-#include "platform/ui/photo.h"
+#include "platform/image/photo.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -495,7 +495,7 @@ class Layouter {
           const QVariant v = m_values[static_cast<size_t>(co.pictureField)];
           QImage image;
           if (v.typeId() == QMetaType::QImage) image = v.value<QImage>();
-          else if (v.typeId() == QMetaType::QByteArray) image = ui::decodePhoto(v.toByteArray());
+          else if (v.typeId() == QMetaType::QByteArray) image = image::decodePhoto(v.toByteArray());
           if (image.isNull()) {
             if (!o.frame.any() && !o.fill.isValid()) continue;
             item.kind = DisplayItem::Kind::Text;  // the frame alone

@@ -1,12 +1,12 @@
 // The stored photo layout of servidores.imagem and its decoding.
-#include "platform/ui/photo.h"
+#include "platform/image/photo.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
 
-namespace velorin::ui {
+namespace velorin::image {
 namespace {
 
 QByteArray pictureFile(const char* format, QSize size = {40, 30}) {
@@ -62,4 +62,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace
-}  // namespace velorin::ui
+}  // namespace velorin::image

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QString>
 
-namespace velorin::ui {
+namespace velorin::image {
 
 // The stored form of a servant's photo: a 4-byte little-endian length n, n bytes of the
 // picture kind's text ("jpeg"), then the picture file's bytes.
@@ -27,4 +27,4 @@ QImage decodePhoto(QByteArrayView stored);
 // The stored form of a picture file of the given kind ("jpeg").
 QByteArray encodePhoto(const QByteArray& pictureFile, const QString& kind = QStringLiteral("jpeg"));
 
-}  // namespace velorin::ui
+}  // namespace velorin::image

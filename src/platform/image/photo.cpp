@@ -1,10 +1,10 @@
-#include "platform/ui/photo.h"
+#include "platform/image/photo.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QtEndian>
 
-namespace velorin::ui {
+namespace velorin::image {
 namespace {
 
 // A kind text is a file extension: a few ASCII letters or digits.
@@ -76,4 +76,4 @@ QByteArray encodePhoto(const QByteArray& pictureFile, const QString& kind) {
   return out;
 }
 
-}  // namespace velorin::ui
+}  // namespace velorin::image
