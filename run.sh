@@ -117,6 +117,9 @@ Telefone=
 
 [Conexao]
 SenhaPadrao=
+
+[CEP]
+Endereco=https://viacep.com.br/ws/%1/json/
 INI
 fi
 

@@ -68,6 +68,7 @@ ConfVelorin ConfVelorin::ler(const QString& caminho) {
   c.SuporteSha256 = valor(suporte, QStringLiteral("Sha256"));
   c.SuporteTelefone = valor(suporte, QStringLiteral("Telefone"));
   c.SenhaPadrao = ini.readString(QStringLiteral("Conexao"), QStringLiteral("SenhaPadrao")).left(kMaxValor);
+  c.CepEndereco = valor(QStringLiteral("CEP"), QStringLiteral("Endereco"));
   return c;
 }
 

@@ -26,6 +26,7 @@ struct ConfVelorin {
   QString SuporteSha256;        // [Suporte] Sha256
   QString SuporteTelefone;      // [Suporte] Telefone
   QString SenhaPadrao;          // [Conexao] SenhaPadrao: the password of a new Conexao.ini
+  QString CepEndereco;          // [CEP] Endereco: the CEP service, %1 for the digits; empty: no lookup
 
   static constexpr int PortaPadrao = 9980;
   // How long an attempt to reach the server may block the window.
