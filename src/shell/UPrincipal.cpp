@@ -463,14 +463,8 @@ void Tfrmprincipal::TimerLetreiroTimer() {
                   lbLetriro->y());
 }
 
-bool Tfrmprincipal::Permitido(const QString& tela) {
-  if (core::DmControle->VerificaAcesso(tela, QStringLiteral("abrir"))) return true;
-  core::DmControle->Mensagem(QStringLiteral("Atenção"), QStringLiteral("Sem Acesso."), QStringLiteral("Ok"));
-  return false;
-}
-
 void Tfrmprincipal::btCadFuncClick() {
-  if (!Permitido(QStringLiteral("frmServidor"))) return;
+  if (!core::Permite(QStringLiteral("frmServidor"), core::Acao::Abrir)) return;
   // The staff record screen: a new one per click, beside the main window, freed when closed.
   if (!FabricaServidor) return;
   QWidget* tela = FabricaServidor();
@@ -480,19 +474,19 @@ void Tfrmprincipal::btCadFuncClick() {
 }
 
 void Tfrmprincipal::btCadEmpresaClick() {
-  if (Permitido(QStringLiteral("frmsecretaria"))) registries::AbrirCadSecretaria();
+  if (core::Permite(QStringLiteral("frmsecretaria"), core::Acao::Abrir)) registries::AbrirCadSecretaria();
 }
 
 void Tfrmprincipal::btCadSetorClick() {
-  if (Permitido(QStringLiteral("frmSetor"))) registries::AbrirCadSetor();
+  if (core::Permite(QStringLiteral("frmSetor"), core::Acao::Abrir)) registries::AbrirCadSetor();
 }
 
 void Tfrmprincipal::btCadCargoClick() {
-  if (Permitido(QStringLiteral("frmCargo"))) registries::AbrirCadCargo();
+  if (core::Permite(QStringLiteral("frmCargo"), core::Acao::Abrir)) registries::AbrirCadCargo();
 }
 
 void Tfrmprincipal::btTipoDocClick() {
-  if (Permitido(QStringLiteral("frmtipodoc"))) registries::AbrirCadTipoDoc(false);
+  if (core::Permite(QStringLiteral("frmtipodoc"), core::Acao::Abrir)) registries::AbrirCadTipoDoc(false);
 }
 
 void Tfrmprincipal::btRelPacientes1Click() {

@@ -144,7 +144,6 @@ class Tfrmprincipal : public QMainWindow {
   void AtivarPagina(QWidget* pagina);
   void PaginaMostrada(int indice);
   void Rolar(int pixels);
-  bool Permitido(const QString& tela);
   void AniversariantesDoDia();
   void AtualizarRotulos();
   bool BaixarSuporte(const QString& programa, const QString& endereco, const QString& resumo);

@@ -1,6 +1,7 @@
 #include "core/UdmControle.h"
 #include "core/Udmdados.h"
 #include "core/Usessao.h"
+#include "support/mensagem_recorder.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,28 @@ TEST_F(VerificaAcessoTest, unknown_actions_never_reach_the_sql) {
   grant(usuario, QStringLiteral("frmCargo"), QStringLiteral("abrir, cancelar, relatorio"), QStringLiteral("true, true, true"));
   for (const char* acao : {"cancelar", "relatorio", "abrir=true or 1", "ABRIR", ""})
     EXPECT_THROW(controle->VerificaAcesso(QStringLiteral("frmCargo"), QLatin1String(acao)), DbError) << acao;
+}
+
+// The gate every gated action goes through: a refusal says "Sem Acesso." in the message dialog,
+// a grant and a failing check say nothing.
+TEST_F(VerificaAcessoTest, permite_grants_silently_and_refuses_with_sem_acesso) {
+  grant(usuario, QStringLiteral("frmServidor"), QStringLiteral("novo, excluir"), QStringLiteral("true, false"));
+  test::MensagemRecorder mensagens;
+  mensagens.responder(test::MensagemRecorder::Resposta::BotaoPrincipal);
+
+  EXPECT_TRUE(core::Permite(QStringLiteral("frmServidor"), core::Acao::Novo));
+  EXPECT_TRUE(mensagens.mensagens().empty());
+
+  EXPECT_FALSE(core::Permite(QStringLiteral("frmServidor"), core::Acao::Excluir));
+  ASSERT_EQ(mensagens.mensagens().size(), 1u);
+  EXPECT_EQ(mensagens.mensagens()[0].titulo, QStringLiteral("Atenção"));
+  EXPECT_EQ(mensagens.mensagens()[0].texto, QStringLiteral("Sem Acesso."));
+  EXPECT_EQ(mensagens.mensagens()[0].botao, QStringLiteral("Ok"));
+  EXPECT_FALSE(mensagens.mensagens()[0].encerrarVisivel);
+
+  mensagens.clear();
+  EXPECT_THROW(core::Permite(QStringLiteral("frmServidor"), QStringLiteral("cancelar")), DbError);
+  EXPECT_TRUE(mensagens.mensagens().empty()) << "a failing check is the caller's error report, not a refusal";
 }
 
 }  // namespace
