@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QBrush>
 #include <QChar>
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QRect>
 
 class QLabel;
@@ -16,14 +18,28 @@ namespace velorin::ui {
 void centerOnMainWindow(QWidget* window);
 void centerOnScreen(QWidget* window);
 
-// The green of the screens' top and bottom bands.
-inline const QColor kBandGreen(82, 173, 98);
+// The colours the screens share.
+inline const QColor kBandGreen(82, 173, 98);    // top and bottom bands of most screens
+inline const QColor kBandDarkBlue(31, 59, 87);  // bands of the report screens
+inline const QColor kPaleYellow(255, 255, 225);  // background of forms and read-only boxes
+inline const QColor kNavy(0, 0, 128);            // captions and texts shown to be read
+inline const QColor kMaroon(128, 0, 0);          // the status strip's texts
+inline const QColor kSilver(192, 192, 192);      // background of picture frames
 
-// Arial at a height in pixels, the face the screens are drawn with.
+// Arial at a height in pixels, the face the screens are drawn with; the narrow face where a
+// caption must fit a small button.
 QFont arialFont(int pixelHeight, bool bold = true);
+QFont arialNarrowFont(int pixelHeight, bool bold = true);
 
-// A band: a label filling `geometry` with `background`, its text white.
+// Sets one colour of a widget's palette (text, background, button text…).
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
+// Fills a widget's background with a colour or a picture.
+void fillBackground(QWidget* widget, const QBrush& brush);
+
+// A band: a label filling `geometry` with `background`, its text white. The second form is
+// for a layout: the band takes the layout's width at a fixed height.
 QLabel* colourBand(QWidget* parent, const QRect& geometry, const QColor& background = kBandGreen);
+QLabel* colourBand(QWidget* parent, int height, const QColor& background = kBandGreen);
 
 // A password box that shows every character as `c`.
 void setPasswordCharacter(QLineEdit* edit, QChar c);
