@@ -488,17 +488,25 @@ void Tfrmprincipal::MenuItem6Click() {
                    QStringLiteral("Você deseja desfazer a atualização, O sistema vai se fecha e abrir novamente com "
                                   "versão anterior ?")))
     return;
-  const Interpretador interpretador = interpretadorLocal();
+  const desktop::Interpreter interpretador = desktop::localInterpreter();
   const QString arquivo = Locais.pastaAtual + QLatin1Char('/') + NomeArquivoDesfazer(interpretador);
-  QString texto;
+  RodarArquivoComandos(arquivo, Locais.pastaAtual, [&] {
+    return desktop::undoUpdateScript(
+        {Locais.processo, Locais.pastaPrograma, Locais.executavel, PastaRecuperacao, arquivo}, interpretador);
+  });
+}
+
+void Tfrmprincipal::RodarArquivoComandos(const QString& arquivo, const QString& pastaTrabalho,
+                                         const std::function<QString()>& texto) {
+  QString conteudo;
   try {
-    texto = TextoDesfazerUpdate({Locais.processo, Locais.pastaPrograma, Locais.executavel, arquivo}, interpretador);
-  } catch (const ErroComando& e) {
-    ui::notice(e.texto());
+    conteudo = texto();
+  } catch (const desktop::UnsafePathError& e) {
+    ui::notice(TextoCaminhoInseguro(e));
     return;
   }
-  GravarArquivoComandos(arquivo, texto);
-  if (!IniciarArquivoComandos(arquivo, Locais.pastaAtual, interpretador))
+  desktop::writeCommandFile(arquivo, conteudo);
+  if (!desktop::startCommandFile(arquivo, pastaTrabalho, desktop::localInterpreter()))
     ui::showError(
         QStringLiteral("Não foi possível iniciar o arquivo de comandos %1.").arg(QDir::toNativeSeparators(arquivo)));
 }
@@ -556,19 +564,10 @@ void Tfrmprincipal::btSolicitarSuporteClick() {
     ui::notice(kProgramaNaoConfere);
     return;
   }
-  const Interpretador interpretador = interpretadorLocal();
+  const desktop::Interpreter interpretador = desktop::localInterpreter();
   const QString arquivo = Locais.pastaPrograma + QLatin1Char('/') + NomeArquivoSuporte(interpretador);
-  QString texto;
-  try {
-    texto = TextoSuporte(programa, arquivo, interpretador);
-  } catch (const ErroComando& e) {
-    ui::notice(e.texto());
-    return;
-  }
-  GravarArquivoComandos(arquivo, texto);
-  if (!IniciarArquivoComandos(arquivo, Locais.pastaPrograma, interpretador))
-    ui::showError(
-        QStringLiteral("Não foi possível iniciar o arquivo de comandos %1.").arg(QDir::toNativeSeparators(arquivo)));
+  RodarArquivoComandos(arquivo, Locais.pastaPrograma,
+                       [&] { return desktop::startProgramScript(programa, arquivo, interpretador); });
 }
 
 void Tfrmprincipal::MenuItem4Click() {
