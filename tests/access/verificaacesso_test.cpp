@@ -2,7 +2,7 @@
 #include "core/Udmdados.h"
 #include "core/Usessao.h"
 #include "support/mensagem_recorder.h"
-#include "support/testdb.h"
+#include "support/modules.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +14,13 @@ using velorin::db::DbError;
 using velorin::db::Param;
 using namespace velorin;
 
-class VerificaAcessoTest : public test::DbTest {
+class VerificaAcessoTest : public test::ModulesTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
+    ModulesTest::SetUp();
     if (IsSkipped()) return;
-    const auto params = database->params();
-    dados = std::make_unique<core::TDmdados>([params] { return params; });
-    controle = std::make_unique<core::TDmControle>();
-    usuario = scalar(QStringLiteral("insert into servidores (nome) values ('Ana') returning codigo")).toInt();
+    usuario = novoUsuario(QStringLiteral("Ana"));
     core::DadosUsuario.Codigo = usuario;
-  }
-  void TearDown() override {
-    controle.reset();
-    dados.reset();
-    DbTest::TearDown();
   }
   void grant(int idfunc, const QString& form, const QString& columns, const QString& values) {
     sql(QStringLiteral("insert into acessos (idfunc, idform, %1) values (:u, :f, %2)").arg(columns, values),
@@ -36,8 +28,6 @@ class VerificaAcessoTest : public test::DbTest {
   }
 
   int usuario = 0;
-  std::unique_ptr<core::TDmdados> dados;
-  std::unique_ptr<core::TDmControle> controle;
 };
 
 TEST_F(VerificaAcessoTest, grants_only_true_columns_of_the_users_row_for_that_screen) {

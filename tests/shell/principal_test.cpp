@@ -13,7 +13,7 @@
 #include "support/mensagem_recorder.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
-#include "support/testdb.h"
+#include "support/modules.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -74,20 +73,15 @@ class FechaModais {
   QTimer m_timer;
 };
 
-class PrincipalTest : public velorin::test::DbTest {
+class PrincipalTest : public velorin::test::ModulesTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
+    ModulesTest::SetUp();
     if (IsSkipped()) return;
-    ASSERT_TRUE(pasta.isValid());
-    qputenv("XDG_DATA_HOME", pasta.path().toUtf8());
     acesso::setBcryptCost(4);
-    const db::ConnectionParams p = database->params();
-    dados = std::make_unique<core::TDmdados>([p] { return p; });
-    controle = std::make_unique<core::TDmControle>();
-    core::DataServidor = kInicio;
+    sessao.serverDate(kInicio);
     ana = servidor(QStringLiteral("ANA"), QStringLiteral("A"));
-    core::DadosUsuario = {ana, QStringLiteral("ANA"), true};
+    sessao.logIn(ana, QStringLiteral("ANA"));
     core::DefinirJanelaLogin([] { return std::make_unique<acesso::TfrmLogin>(); });
     frm = std::make_unique<Tfrmprincipal>();
   }
@@ -96,12 +90,7 @@ class PrincipalTest : public velorin::test::DbTest {
     if (frm && frm->isVisible()) QTest::mouseMove(frm->Page);
     frm.reset();
     for (const QPointer<QWidget>& t : telas) delete t.data();
-    core::DefinirJanelaLogin({});
-    desktop::clearTerminationRequest();
-    controle.reset();
-    dados.reset();
-    core::DadosUsuario = {};
-    DbTest::TearDown();
+    ModulesTest::TearDown();
   }
 
   int servidor(const QString& apelido, const QString& senha) {
@@ -110,10 +99,7 @@ class PrincipalTest : public velorin::test::DbTest {
                    {QStringLiteral("s"), Param::text(acesso::hashPassword(senha))}})
         .toInt();
   }
-  void permitir(int usuario, const QString& tela) {
-    sql(QStringLiteral("insert into acessos (idfunc, idform, abrir) values (:u, :f, true)"),
-        {{QStringLiteral("u"), Param::integer(usuario)}, {QStringLiteral("f"), Param::text(tela)}});
-  }
+  void permitir(int usuario, const QString& tela) { conceder(usuario, tela, {core::Acao::Abrir}); }
   void mostrar() {
     frm->show();
     frm->activateWindow();
@@ -150,12 +136,9 @@ class PrincipalTest : public velorin::test::DbTest {
     };
   }
 
-  QTemporaryDir pasta;
   velorin::test::FakeClock relogio{QDateTime(kInicio, QTime(23, 59, 59))};
   PromptRecorder prompts;
   MensagemRecorder mensagens;
-  std::unique_ptr<core::TDmdados> dados;
-  std::unique_ptr<core::TDmControle> controle;
   std::unique_ptr<Tfrmprincipal> frm;
   QList<QPointer<QWidget>> telas;
   int ana = 0;
