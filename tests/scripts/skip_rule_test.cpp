@@ -88,30 +88,32 @@ velorin_test_properties(db_fails_and_skips DB)
 };
 QTemporaryDir* SkipRuleTest::dir = nullptr;
 
-using Statuses = QMap<QString, QString>;
+struct RuleCase {
+  const char* name;
+  bool serversStarted;
+  const char* dbSkips;  // what ctest shows for a database test that skipped
+};
 
-TEST_F(SkipRuleTest, without_servers_a_skip_shows_as_skipped_and_the_run_goes_on) {
-  const CtestRun r = ctest(false);
-  EXPECT_EQ(r.status, (Statuses{{QStringLiteral("db_passes"), QStringLiteral("Passed")},
-                                {QStringLiteral("db_skips"), QStringLiteral("Skipped")},
-                                {QStringLiteral("plain_passes"), QStringLiteral("Passed")},
-                                {QStringLiteral("plain_skips"), QStringLiteral("Skipped")},
-                                {QStringLiteral("db_fails_and_skips"), QStringLiteral("Failed")}}))
+class SkipRule : public SkipRuleTest, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(SkipRule, a_skip_is_never_a_pass) {
+  const CtestRun r = ctest(GetParam().serversStarted);
+  const QMap<QString, QString> expected{{QStringLiteral("db_passes"), QStringLiteral("Passed")},
+                                        {QStringLiteral("db_skips"), QString::fromLatin1(GetParam().dbSkips)},
+                                        {QStringLiteral("plain_passes"), QStringLiteral("Passed")},
+                                        {QStringLiteral("plain_skips"), QStringLiteral("Skipped")},
+                                        {QStringLiteral("db_fails_and_skips"), QStringLiteral("Failed")}};
+  EXPECT_EQ(r.status, expected) << r.output.toStdString();
+  EXPECT_NE(r.exitCode, 0) << "a failure beside a skip fails the run";
+  EXPECT_EQ(r.output.contains(QStringLiteral("test(s) of a database test skipped although the test servers were started")),
+            GetParam().serversStarted)
       << r.output.toStdString();
-  EXPECT_NE(r.exitCode, 0) << "a failure beside a skip still fails";
 }
 
-TEST_F(SkipRuleTest, with_the_servers_started_a_skipping_database_test_fails_the_run) {
-  const CtestRun r = ctest(true);
-  EXPECT_EQ(r.status, (Statuses{{QStringLiteral("db_passes"), QStringLiteral("Passed")},
-                                {QStringLiteral("db_skips"), QStringLiteral("Failed")},
-                                {QStringLiteral("plain_passes"), QStringLiteral("Passed")},
-                                {QStringLiteral("plain_skips"), QStringLiteral("Skipped")},
-                                {QStringLiteral("db_fails_and_skips"), QStringLiteral("Failed")}}))
-      << r.output.toStdString();
-  EXPECT_NE(r.exitCode, 0);
-  EXPECT_TRUE(r.output.contains(QStringLiteral("test(s) of a database test skipped although the test servers were started")))
-      << r.output.toStdString();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ctest, SkipRule,
+    ::testing::Values(RuleCase{"without_servers_a_skip_shows_as_skipped", false, "Skipped"},
+                      RuleCase{"with_the_servers_started_a_skipping_database_test_fails", true, "Failed"}),
+    [](const ::testing::TestParamInfo<RuleCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
