@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -40,13 +39,9 @@ const QString kSqlLookup = QStringLiteral("select codigo,apelido,senha,imagem  f
 
 // The page's background: a soft sky with a darker foot where the footer texts sit.
 QPixmap figuraFundo(const QSize& tamanho) {
-  QPixmap px(tamanho);
+  QPixmap px = ui::verticalGradient(
+      tamanho, {{0.0, QColor(236, 244, 250)}, {0.55, QColor(198, 222, 238)}, {1.0, QColor(96, 150, 190)}});
   QPainter p(&px);
-  QLinearGradient g(0, 0, 0, tamanho.height());
-  g.setColorAt(0.0, QColor(236, 244, 250));
-  g.setColorAt(0.55, QColor(198, 222, 238));
-  g.setColorAt(1.0, QColor(96, 150, 190));
-  p.fillRect(px.rect(), g);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(255, 255, 255, 60));
@@ -140,11 +135,8 @@ TfrmLogin::TfrmLogin(QWidget* parent)
   setWindowTitle(QStringLiteral("LOGIN"));
   setFixedSize(467, 327);
 
-  PTopo = ui::colourBand(this, QRect(0, 0, 467, 25));
+  PTopo = ui::captionBand(this, QRect(0, 0, 467, 25), QStringLiteral("ENTRAR NO SISTEMA"), 13);
   PTopo->setObjectName(QStringLiteral("PTopo"));
-  PTopo->setFont(ui::arialFont(13));
-  PTopo->setAlignment(Qt::AlignCenter);
-  PTopo->setText(QStringLiteral("ENTRAR NO SISTEMA"));
 
   btConfig = new QToolButton(PTopo);
   btConfig->setObjectName(QStringLiteral("btConfig"));

@@ -18,11 +18,8 @@ TfrmMensagem::TfrmMensagem(QWidget* parent)
   setWindowTitle(QStringLiteral("Aviso"));
   setFixedSize(347, 276);
 
-  Psuperior = ui::colourBand(this, QRect(0, 0, 347, 26), Qt::red);
+  Psuperior = ui::captionBand(this, QRect(0, 0, 347, 26), QStringLiteral("Atenção"), 16, Qt::AlignCenter, Qt::red);
   Psuperior->setObjectName(QStringLiteral("Psuperior"));
-  Psuperior->setFont(ui::arialFont(16));
-  Psuperior->setAlignment(Qt::AlignCenter);
-  Psuperior->setText(QStringLiteral("Atenção"));
 
   Msg = new QPlainTextEdit(this);
   Msg->setObjectName(QStringLiteral("Msg"));

@@ -2,7 +2,6 @@
 
 #include "platform/ui/window.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -199,34 +198,18 @@ QPixmap Rede(const QSize& tamanho) {
 }
 
 QPixmap FundoSuperior(const QSize& tamanho) {
-  QPixmap px(tamanho);
-  QPainter p(&px);
-  QLinearGradient g(0, 0, 0, tamanho.height());
-  g.setColorAt(0.0, QColor(44, 110, 60));
-  g.setColorAt(1.0, QColor(24, 70, 40));
-  p.fillRect(px.rect(), g);
-  p.fillRect(QRect(0, tamanho.height() - 2, tamanho.width(), 2), ui::kBandGreen);
+  QPixmap px = ui::verticalGradient(tamanho, {{0.0, QColor(44, 110, 60)}, {1.0, QColor(24, 70, 40)}});
+  QPainter(&px).fillRect(QRect(0, tamanho.height() - 2, tamanho.width(), 2), ui::kBandGreen);
   return px;
 }
 
 QPixmap FundoPaginas(const QSize& tamanho) {
-  QPixmap px(tamanho);
-  QPainter p(&px);
-  QLinearGradient g(0, 0, 0, tamanho.height());
-  g.setColorAt(0.0, QColor(250, 252, 254));
-  g.setColorAt(1.0, QColor(214, 228, 240));
-  p.fillRect(px.rect(), g);
-  return px;
+  return ui::verticalGradient(tamanho, {{0.0, QColor(250, 252, 254)}, {1.0, QColor(214, 228, 240)}});
 }
 
 QPixmap FundoInferior(const QSize& tamanho) {
-  QPixmap px(tamanho);
-  QPainter p(&px);
-  QLinearGradient g(0, 0, 0, tamanho.height());
-  g.setColorAt(0.0, QColor(246, 242, 232));
-  g.setColorAt(1.0, QColor(222, 214, 196));
-  p.fillRect(px.rect(), g);
-  p.fillRect(QRect(0, 0, tamanho.width(), 1), QColor(180, 170, 150));
+  QPixmap px = ui::verticalGradient(tamanho, {{0.0, QColor(246, 242, 232)}, {1.0, QColor(222, 214, 196)}});
+  QPainter(&px).fillRect(QRect(0, 0, tamanho.width(), 1), QColor(180, 170, 150));
   return px;
 }
 

@@ -117,6 +117,15 @@ class PrincipalTest : public velorin::test::ModulesTest {
     ASSERT_TRUE(waitFor([&] { return frm->PMenu->isVisible(); }));
     QTest::mouseClick(frm->PMenu, Qt::LeftButton, {}, frm->PMenu->actionGeometry(entrada).center());
   }
+  // Logs in on the login window as the user does: the code, Tab, the password, "Entrar".
+  static void entrar(acesso::TfrmLogin* f, int codigo, const QString& senha) {
+    f->EditIdusuario->setFocus();
+    f->EditIdusuario->selectAll();
+    QTest::keyClicks(f->EditIdusuario, QString::number(codigo));
+    QTest::keyClick(f->EditIdusuario, Qt::Key_Tab);
+    QTest::keyClicks(f->EditSenha, senha);
+    QTest::mouseClick(f->btEntrar, Qt::LeftButton);
+  }
   // Ends a login window left open by a failed step (its close rule would keep it open for good).
   auto fechaLogin(acesso::TfrmLogin* f) {
     return qScopeGuard([this, f] {
@@ -425,12 +434,7 @@ TEST_F(PrincipalTest, switching_users_closes_the_staff_screens_and_shows_the_new
     fechadas = (!telas[0] || !telas[0]->isVisible()) && (!telas[1] || !telas[1]->isVisible());
     f->close();
     recusouFechar = f->isVisible();
-    f->EditIdusuario->setFocus();
-    f->EditIdusuario->selectAll();
-    QTest::keyClicks(f->EditIdusuario, QString::number(beto));
-    QTest::keyClick(f->EditIdusuario, Qt::Key_Tab);
-    QTest::keyClicks(f->EditSenha, QStringLiteral("b"));
-    QTest::mouseClick(f->btEntrar, Qt::LeftButton);
+    entrar(f, beto, QStringLiteral("b"));
   });
   clicar(frm->btTrocarUsuario);
   ASSERT_TRUE(modal.waitDone());
@@ -457,12 +461,7 @@ TEST_F(PrincipalTest, a_wrong_password_while_switching_users_ends_the_program) {
   modal.then<acesso::TfrmLogin>([&](acesso::TfrmLogin* f) {
     const auto fecha = fechaLogin(f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-    f->EditIdusuario->setFocus();
-    f->EditIdusuario->selectAll();
-    QTest::keyClicks(f->EditIdusuario, QString::number(ana));
-    QTest::keyClick(f->EditIdusuario, Qt::Key_Tab);
-    QTest::keyClicks(f->EditSenha, QStringLiteral("errada"));
-    QTest::mouseClick(f->btEntrar, Qt::LeftButton);
+    entrar(f, ana, QStringLiteral("errada"));
   });
   escolher(frm->btMenuTrocarUser);
   ASSERT_TRUE(modal.waitDone());

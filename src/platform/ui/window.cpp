@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMainWindow>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
 
@@ -82,6 +84,15 @@ void fillBackground(QWidget* widget, const QBrush& brush) {
   widget->setPalette(p);
 }
 
+QPixmap verticalGradient(const QSize& size, const QGradientStops& stops) {
+  QPixmap px(size);
+  QPainter p(&px);
+  QLinearGradient g(0, 0, 0, size.height());
+  g.setStops(stops);
+  p.fillRect(px.rect(), g);
+  return px;
+}
+
 namespace {
 
 QLabel* band(QWidget* parent, const QColor& background) {
@@ -102,6 +113,15 @@ QLabel* colourBand(QWidget* parent, const QRect& geometry, const QColor& backgro
 QLabel* colourBand(QWidget* parent, int height, const QColor& background) {
   QLabel* l = band(parent, background);
   l->setFixedHeight(height);
+  return l;
+}
+
+QLabel* captionBand(QWidget* parent, const QRect& geometry, const QString& caption, int pixelHeight,
+                    Qt::Alignment alignment, const QColor& background) {
+  QLabel* l = colourBand(parent, geometry, background);
+  l->setFont(arialFont(pixelHeight));
+  l->setAlignment(alignment);
+  l->setText(caption);
   return l;
 }
 

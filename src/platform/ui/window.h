@@ -4,8 +4,11 @@
 #include <QChar>
 #include <QColor>
 #include <QFont>
+#include <QGradient>
 #include <QPalette>
+#include <QPixmap>
 #include <QRect>
+#include <QSize>
 
 class QLabel;
 class QLineEdit;
@@ -35,11 +38,16 @@ QFont arialNarrowFont(int pixelHeight, bool bold = true);
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 // Fills a widget's background with a colour or a picture.
 void fillBackground(QWidget* widget, const QBrush& brush);
+// A picture of `size` shaded from top (stop 0) to bottom (stop 1): the backgrounds of bars and pages.
+QPixmap verticalGradient(const QSize& size, const QGradientStops& stops);
 
 // A band: a label filling `geometry` with `background`, its text white. The second form is
 // for a layout: the band takes the layout's width at a fixed height.
 QLabel* colourBand(QWidget* parent, const QRect& geometry, const QColor& background = kBandGreen);
 QLabel* colourBand(QWidget* parent, int height, const QColor& background = kBandGreen);
+// A title band: its caption in Arial bold of `pixelHeight`, placed by `alignment`.
+QLabel* captionBand(QWidget* parent, const QRect& geometry, const QString& caption, int pixelHeight,
+                    Qt::Alignment alignment = Qt::AlignCenter, const QColor& background = kBandGreen);
 
 // A password box that shows every character as `c`.
 void setPasswordCharacter(QLineEdit* edit, QChar c);
