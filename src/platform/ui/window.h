@@ -22,8 +22,8 @@ void centerOnMainWindow(QWidget* window);
 void centerOnScreen(QWidget* window);
 
 // The colours the screens share.
-inline const QColor kBandGreen(82, 173, 98);    // top and bottom bands of most screens
-inline const QColor kBandDarkBlue(31, 59, 87);  // bands of the report screens
+inline const QColor kBandGreen(82, 173, 98);     // top and bottom bands of most screens
+inline const QColor kBandDarkBlue(31, 59, 87);   // bands of the report screens
 inline const QColor kPaleYellow(255, 255, 225);  // background of forms and read-only boxes
 inline const QColor kNavy(0, 0, 128);            // captions and texts shown to be read
 inline const QColor kMaroon(128, 0, 0);          // the status strip's texts
