@@ -57,6 +57,8 @@ port_in_use "$my_port" || { cat "$work/mysql.log" >&2; die "MariaDB não iniciou
 mariadb --no-defaults -uroot --socket="$work/run/mysql.sock" -e \
   "CREATE USER IF NOT EXISTS 'velorin'@'127.0.0.1' IDENTIFIED BY 'velorin-test'; GRANT ALL ON *.* TO 'velorin'@'127.0.0.1'; CREATE DATABASE IF NOT EXISTS velorin;"
 
+# The servers are up: a database test that skips all the same fails (tests/support/main.cpp).
+export VELORIN_TEST_SERVERS=1
 export VELORIN_TEST_PGHOST=127.0.0.1 VELORIN_TEST_PGPORT=$pg_port VELORIN_TEST_PGUSER=postgres
 export VELORIN_TEST_TEMPLATE=velorin_template VELORIN_TEST_PGCTL=$work/pgctl
 export VELORIN_TEST_MYHOST=127.0.0.1 VELORIN_TEST_MYPORT=$my_port VELORIN_TEST_MYUSER=velorin

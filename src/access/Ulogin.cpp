@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -37,28 +36,19 @@ namespace velorin::access {
 namespace {
 
 const QString kSqlLookup = QStringLiteral("select codigo,apelido,senha,imagem  from servidores where codigo=:id");
-const QColor kAmareloClaro(255, 255, 225);
-
-void colorir(QWidget* w, QPalette::ColorRole papel, const QColor& cor) {
-  QPalette p = w->palette();
-  p.setColor(papel, cor);
-  w->setPalette(p);
-}
 
 // The page's background: a soft sky with a darker foot where the footer texts sit.
 QPixmap figuraFundo(const QSize& tamanho) {
-  QPixmap px(tamanho);
+  QPixmap px = ui::verticalGradient(
+      tamanho, {{0.0, QColor(236, 244, 250)}, {0.55, QColor(198, 222, 238)}, {1.0, QColor(96, 150, 190)}});
   QPainter p(&px);
-  QLinearGradient g(0, 0, 0, tamanho.height());
-  g.setColorAt(0.0, QColor(236, 244, 250));
-  g.setColorAt(0.55, QColor(198, 222, 238));
-  g.setColorAt(1.0, QColor(96, 150, 190));
-  p.fillRect(px.rect(), g);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(255, 255, 255, 60));
   p.drawEllipse(QPointF(tamanho.width() * 0.85, tamanho.height() * 0.15), 150, 110);
-  p.setBrush(QColor(82, 173, 98, 40));
+  QColor veu = ui::kBandGreen;
+  veu.setAlpha(40);
+  p.setBrush(veu);
   p.drawEllipse(QPointF(tamanho.width() * 0.1, tamanho.height() * 1.05), 220, 90);
   return px;
 }
@@ -66,7 +56,7 @@ QPixmap figuraFundo(const QSize& tamanho) {
 // The silhouette shown while no photo of the user can be shown.
 QPixmap figuraFotoPadrao(const QSize& tamanho) {
   QPixmap px(tamanho);
-  px.fill(QColor(192, 192, 192));
+  px.fill(ui::kSilver);
   QPainter p(&px);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
@@ -120,7 +110,7 @@ QLineEdit* caixa(QWidget* parent, const QString& nome, const QRect& geometria) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(nome);
   e->setGeometry(geometria);
-  colorir(e, QPalette::Base, kAmareloClaro);
+  ui::setColour(e, QPalette::Base, ui::kPaleYellow);
   return e;
 }
 
@@ -145,11 +135,8 @@ TfrmLogin::TfrmLogin(QWidget* parent)
   setWindowTitle(QStringLiteral("LOGIN"));
   setFixedSize(467, 327);
 
-  PTopo = ui::colourBand(this, QRect(0, 0, 467, 25));
+  PTopo = ui::captionBand(this, QRect(0, 0, 467, 25), QStringLiteral("ENTRAR NO SISTEMA"), 13);
   PTopo->setObjectName(QStringLiteral("PTopo"));
-  PTopo->setFont(ui::arialFont(13));
-  PTopo->setAlignment(Qt::AlignCenter);
-  PTopo->setText(QStringLiteral("ENTRAR NO SISTEMA"));
 
   btConfig = new QToolButton(PTopo);
   btConfig->setObjectName(QStringLiteral("btConfig"));
@@ -175,8 +162,7 @@ TfrmLogin::TfrmLogin(QWidget* parent)
   DBImage1 = new QLabel(this);
   DBImage1->setObjectName(QStringLiteral("DBImage1"));
   DBImage1->setGeometry(3, 54, 125, 121);
-  DBImage1->setAutoFillBackground(true);
-  colorir(DBImage1, QPalette::Window, QColor(192, 192, 192));
+  ui::fillBackground(DBImage1, ui::kSilver);
   DBImage1->setAlignment(Qt::AlignCenter);
 
   lbCodigo = new QLabel(QStringLiteral("Cód Usuário"), this);
@@ -189,11 +175,11 @@ TfrmLogin::TfrmLogin(QWidget* parent)
 
   EditUsuario = caixa(this, QStringLiteral("EditUsuario"), QRect(222, 73, 223, 23));
   EditUsuario->setEnabled(false);
-  colorir(EditUsuario, QPalette::Text, QColor(0, 0, 128));  // display only, but readable
+  ui::setColour(EditUsuario, QPalette::Text, ui::kNavy);  // display only, but readable
   {
     QPalette p = EditUsuario->palette();
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0, 0, 128));
-    p.setColor(QPalette::Disabled, QPalette::Base, kAmareloClaro);
+    p.setColor(QPalette::Disabled, QPalette::Text, ui::kNavy);
+    p.setColor(QPalette::Disabled, QPalette::Base, ui::kPaleYellow);
     EditUsuario->setPalette(p);
   }
 
@@ -221,13 +207,13 @@ TfrmLogin::TfrmLogin(QWidget* parent)
   lbVelorin = new QLabel(QStringLiteral("Velorin"), this);
   lbVelorin->setObjectName(QStringLiteral("lbVelorin"));
   lbVelorin->setFont(ui::arialFont(13));
-  colorir(lbVelorin, QPalette::WindowText, Qt::white);
+  ui::setColour(lbVelorin, QPalette::WindowText, Qt::white);
   lbVelorin->setGeometry(8, 282, 120, 18);
 
   lbVersao = new QLabel(QStringLiteral("Versão : ") + QStringLiteral(VELORIN_VERSION), this);
   lbVersao->setObjectName(QStringLiteral("lbVersao"));
   lbVersao->setFont(ui::arialFont(13));
-  colorir(lbVersao, QPalette::WindowText, QColor(0, 0, 255));
+  ui::setColour(lbVersao, QPalette::WindowText, QColor(0, 0, 255));
   lbVersao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lbVersao->setGeometry(259, 282, 200, 18);
 
@@ -307,7 +293,7 @@ void TfrmLogin::MostrarFoto() {
   QPixmap quadro = figuraFotoPadrao(DBImage1->size());
   if (!m_foto.isNull()) {
     QPainter p(&quadro);
-    p.fillRect(quadro.rect(), QColor(192, 192, 192));
+    p.fillRect(quadro.rect(), ui::kSilver);
     const QImage ajustada =
         m_foto.scaled(DBImage1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     p.drawImage(QPoint((quadro.width() - ajustada.width()) / 2, (quadro.height() - ajustada.height()) / 2), ajustada);

@@ -78,10 +78,8 @@ TfrmConfigServidor::TfrmConfigServidor(Opcoes opcoes, QWidget* parent)
   setWindowTitle(QStringLiteral("Configuração"));
   setFixedSize(409, 240);
 
-  PTopo = ui::colourBand(this, QRect(0, 0, 409, 27));
-  PTopo->setFont(ui::arialFont(13));
-  PTopo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  PTopo->setText(QStringLiteral("  Configurar o Orvane"));
+  PTopo = ui::captionBand(this, QRect(0, 0, 409, 27), QStringLiteral("  Configurar o Orvane"), 13,
+                          Qt::AlignLeft | Qt::AlignVCenter);
 
   EditServidor = caixa(this, QStringLiteral("Servidor"), QStringLiteral("EditServidor"), 16, 40, 152);
   EditPorta = caixa(this, QStringLiteral("Porta"), QStringLiteral("EditPorta"), 176, 40, 48);

@@ -21,9 +21,8 @@ TDmControle::~TDmControle() {
 }
 
 bool TDmControle::VerificaAcesso(const QString& tela, const QString& acao) {
-  static const QStringList acoes = {QStringLiteral("abrir"), QStringLiteral("novo"), QStringLiteral("alterar"),
-                                    QStringLiteral("excluir"), QStringLiteral("consulta"),
-                                    QStringLiteral("permissoes")};
+  static const QStringList acoes = {Acao::Abrir, Acao::Novo, Acao::Alterar, Acao::Excluir, Acao::Consulta,
+                                    Acao::Permissoes};
   // The action becomes a column name of the statement: only the known ones reach the SQL text.
   if (!acoes.contains(acao)) throw db::DbError(QStringLiteral("Ação de acesso desconhecida: %1").arg(acao));
   db::Dataset sqlAcesso(Dmdados->DataBase);
@@ -34,6 +33,12 @@ bool TDmControle::VerificaAcesso(const QString& tela, const QString& acao) {
   sqlAcesso.setParam(QStringLiteral("F"), db::Param::text(tela));
   sqlAcesso.open();
   return !sqlAcesso.isEmpty();
+}
+
+bool Permite(const QString& tela, const QString& acao) {
+  if (DmControle->VerificaAcesso(tela, acao)) return true;
+  DmControle->Mensagem(QStringLiteral("Atenção"), QStringLiteral("Sem Acesso."), QStringLiteral("Ok"));
+  return false;
 }
 
 void TDmControle::Mensagem(const QString& titulo, const QString& texto, const QString& botao) {

@@ -5,6 +5,16 @@
 
 namespace velorin::core {
 
+// The actions of the rights, each also the name of a column of `acessos`.
+namespace Acao {
+inline const QString Abrir = QStringLiteral("abrir");
+inline const QString Novo = QStringLiteral("novo");
+inline const QString Alterar = QStringLiteral("alterar");
+inline const QString Excluir = QStringLiteral("excluir");
+inline const QString Consulta = QStringLiteral("consulta");
+inline const QString Permissoes = QStringLiteral("permissoes");
+}  // namespace Acao
+
 // The control module: shared services of every screen. It keeps no state of its own.
 class TDmControle : public QObject {
   Q_OBJECT
@@ -34,6 +44,12 @@ class TDmControle : public QObject {
 
 // The control module of the running program (null before its creation and after its end).
 extern TDmControle* DmControle;
+
+// The gate of every gated action: true when the logged-in user holds `acao` on the screen
+// `tela`; otherwise the message dialog says "Sem Acesso." and the answer is false. A failing
+// check throws db::DbError, so the action is not performed either.
+//   if (!core::Permite(QStringLiteral("frmServidor"), core::Acao::Alterar)) return;
+bool Permite(const QString& tela, const QString& acao);
 
 // The punctuated forms NNN.NNN.NNN-NN and NN.NNN.NNN/NNNN-NN.
 QString FormatoCPF(const QString& digitos);

@@ -18,11 +18,8 @@ TfrmMensagem::TfrmMensagem(QWidget* parent)
   setWindowTitle(QStringLiteral("Aviso"));
   setFixedSize(347, 276);
 
-  Psuperior = ui::colourBand(this, QRect(0, 0, 347, 26), Qt::red);
+  Psuperior = ui::captionBand(this, QRect(0, 0, 347, 26), QStringLiteral("Atenção"), 16, Qt::AlignCenter, Qt::red);
   Psuperior->setObjectName(QStringLiteral("Psuperior"));
-  Psuperior->setFont(ui::arialFont(16));
-  Psuperior->setAlignment(Qt::AlignCenter);
-  Psuperior->setText(QStringLiteral("Atenção"));
 
   Msg = new QPlainTextEdit(this);
   Msg->setObjectName(QStringLiteral("Msg"));
@@ -33,7 +30,7 @@ TfrmMensagem::TfrmMensagem(QWidget* parent)
   Msg->setFont(ui::arialFont(13));
   QPalette mp = Msg->palette();
   mp.setColor(QPalette::Base, mp.color(QPalette::Button));
-  mp.setColor(QPalette::Text, QColor(0, 0, 128));
+  mp.setColor(QPalette::Text, ui::kNavy);
   Msg->setPalette(mp);
 
   btOk = new QPushButton(QStringLiteral("Ok"), this);
@@ -45,9 +42,7 @@ TfrmMensagem::TfrmMensagem(QWidget* parent)
   btEncerrar->setObjectName(QStringLiteral("btEncerrar"));
   btEncerrar->setGeometry(240, 208, 91, 32);
   btEncerrar->setAutoDefault(false);
-  QPalette ep = btEncerrar->palette();
-  ep.setColor(QPalette::ButtonText, Qt::red);
-  btEncerrar->setPalette(ep);
+  ui::setColour(btEncerrar, QPalette::ButtonText, Qt::red);
   btEncerrar->hide();
 
   PInferior = ui::colourBand(this, QRect(0, 252, 347, 24));

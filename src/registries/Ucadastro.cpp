@@ -102,16 +102,10 @@ TCarimbo CarimboAoSalvar(const QVariant& codigo, bool horaEmTodoSalvar, const QD
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção");
-const QString kSemAcesso = QStringLiteral("Sem Acesso.");
-const QString kOk = QStringLiteral("Ok");
 const QString kSalvo = QStringLiteral("Dados Salvos com Sucesso.");
 const QString kPerguntaExcluir = QStringLiteral("Deseja Excluir Este Registro?");
 const QString kNaoExclui = QStringLiteral("Não é Possível Excluir, Registro Já em uso por outra tabela");
 const QString kRodape = QStringLiteral("F2 Salvar | F5 Novo | F4 Buscar | Sair ");
-
-const QString kAlterar = QStringLiteral("alterar");
-const QString kExcluir = QStringLiteral("excluir");
-const QString kConsulta = QStringLiteral("consulta");
 
 constexpr int kBarra = 25;       // height of the green bars
 constexpr int kFiltro = 71;      // height of the consult page's filter panel
@@ -286,12 +280,6 @@ void TfrmCadastro::TabConsultaShow() {
 
 void TfrmCadastro::DsDataChange() { btSalvar->setEnabled(sqlCadastro->isEditing()); }
 
-bool TfrmCadastro::Permitido(const QString& acao) {
-  if (core::DmControle->VerificaAcesso(m_config.tela, acao)) return true;
-  core::DmControle->Mensagem(kAtencao, kSemAcesso, kOk);
-  return false;
-}
-
 void TfrmCadastro::btNovoClick() {
   PageControl->showPage(TabCadastro);
   DBEditNome->setFocus();
@@ -302,7 +290,7 @@ void TfrmCadastro::btNovoClick() {
 }
 
 void TfrmCadastro::btSalvarClick() {
-  if (!Permitido(kAlterar)) return;
+  if (!core::Permite(m_config.tela, core::Acao::Alterar)) return;
   DsCadastro->restorePending();  // a change kept across a lost connection
   if (!sqlCadastro->isEditing()) return;
   const TCarimbo carimbo = CarimboAoSalvar(sqlCadastro->value(QStringLiteral("codigo")), m_config.horaEmTodoSalvar,
@@ -321,7 +309,7 @@ void TfrmCadastro::btSalvarClick() {
 }
 
 void TfrmCadastro::BtExcluirClick() {
-  if (!Permitido(kExcluir)) return;
+  if (!core::Permite(m_config.tela, core::Acao::Excluir)) return;
   if (m_config.perguntaExcluir && !ui::confirm(kAtencao, kPerguntaExcluir)) return;
   if (!sqlCadastro->isOpen() || sqlCadastro->value(QStringLiteral("codigo")).toLongLong() <= 0) return;
   try {
@@ -332,7 +320,7 @@ void TfrmCadastro::BtExcluirClick() {
 }
 
 void TfrmCadastro::BtBuscarClick() {
-  if (!Permitido(kConsulta)) return;
+  if (!core::Permite(m_config.tela, core::Acao::Consulta)) return;
   PageControl->showPage(TabConsulta);
 }
 

@@ -125,7 +125,6 @@ class TfrmCadastro : public QDialog {
   bool FormKeyDown(QKeyEvent* key);
   bool FormCloseQuery();
 
-  bool Permitido(const QString& acao);
   void Pesquisar();
 
   const TConfigCadastro& m_config;

@@ -2,95 +2,25 @@
 
 #include "core/Udmdados.h"
 #include "platform/desktop/clock.h"
+#include "platform/ui/datasetmodel.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/keypreview.h"
 #include "platform/ui/window.h"
 
-#include <QAbstractTableModel>
 #include <QDateEdit>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableView>
 #include <QVBoxLayout>
-
-#include <array>
 
 namespace velorin::reports {
 
 namespace {
 
-const QColor kCorBarra(31, 59, 87);
-const QColor kFundo(255, 255, 225);
-
-struct Coluna {
-  const char* titulo;
-  int largura;
-  const char* campo;
-};
-constexpr std::array<Coluna, 4> kColunas{{
-    {"Código", 60, "codigo"},
-    {"Nome", 380, "nome"},
-    {"Telefone", 150, "fone1"},
-    {"Data Nascimento", 100, "datanasc"},
-}};
-
-// The list's rows read where the dataset keeps them, cell by cell as the grid asks.
-class ListaAniversariantes : public QAbstractTableModel {
- public:
-  ListaAniversariantes(const db::Dataset& dados, QObject* parent) : QAbstractTableModel(parent), m_dados(dados) {}
-
-  void recarrega() {
-    beginResetModel();
-    for (size_t c = 0; c < kColunas.size(); ++c)
-      m_campos[c] = m_dados.isOpen() ? m_dados.fieldIndex(QString::fromLatin1(kColunas[c].campo)) : -1;
-    endResetModel();
-  }
-
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() || !m_dados.isOpen() ? 0 : m_dados.rowCount();
-  }
-  int columnCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : static_cast<int>(kColunas.size());
-  }
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const int campo = m_campos[static_cast<size_t>(index.column())];
-    if (role == Qt::TextAlignmentRole)
-      return index.column() == 0 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole || campo < 0) return {};
-    const QVariant v = m_dados.value(index.row(), campo);
-    if (v.isNull()) return QString();
-    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    return v.toString();
-  }
-
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= static_cast<int>(kColunas.size()))
-      return QAbstractTableModel::headerData(section, orientation, role);
-    return QString::fromUtf8(kColunas[static_cast<size_t>(section)].titulo);
-  }
-
- private:
-  const db::Dataset& m_dados;
-  std::array<int, kColunas.size()> m_campos{-1, -1, -1, -1};
-};
-
-QFrame* barra(QWidget* parent) {
-  auto* f = new QFrame(parent);
-  f->setFixedHeight(25);
-  f->setAutoFillBackground(true);
-  QPalette p = f->palette();
-  p.setColor(QPalette::Window, kCorBarra);
-  f->setPalette(p);
-  return f;
-}
+constexpr int kBarra = 25;  // height of the top and bottom bands
 
 QDateEdit* campoData(QWidget* parent, const QString& nome) {
   auto* d = new QDateEdit(parent);
@@ -116,15 +46,12 @@ TfrmAniversariantes::TfrmAniversariantes(QWidget* parent, const QString& pastaPr
       Impressao(core::Dmdados->DataBase, pastaPrograma, this) {
   setWindowTitle(QStringLiteral("Aniversariantes "));
   resize(741, 471);
-  setAutoFillBackground(true);
-  QPalette fundo = palette();
-  fundo.setColor(QPalette::Window, kFundo);
-  setPalette(fundo);
+  ui::fillBackground(this, ui::kPaleYellow);
 
   auto* coluna = new QVBoxLayout(this);
   coluna->setContentsMargins(0, 0, 0, 0);
   coluna->setSpacing(0);
-  coluna->addWidget(barra(this));
+  coluna->addWidget(ui::colourBand(this, kBarra, ui::kBandDarkBlue));
 
   PageControl1 = new QStackedWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -137,13 +64,8 @@ TfrmAniversariantes::TfrmAniversariantes(QWidget* parent, const QString& pastaPr
   periodo->setContentsMargins(10, 4, 10, 4);
   periodo->setSpacing(12);
   auto* lbPeriodo = new QLabel(QStringLiteral("Período"), PageIncial);
-  QFont fPeriodo = lbPeriodo->font();
-  fPeriodo.setBold(true);
-  fPeriodo.setPointSizeF(fPeriodo.pointSizeF() * 1.3);
-  lbPeriodo->setFont(fPeriodo);
-  QPalette azul = lbPeriodo->palette();
-  azul.setColor(QPalette::WindowText, Qt::blue);
-  lbPeriodo->setPalette(azul);
+  lbPeriodo->setFont(ui::arialFont(17));
+  ui::setColour(lbPeriodo, QPalette::WindowText, Qt::blue);
   periodo->addWidget(lbPeriodo);
   DataInicial = campoData(PageIncial, QStringLiteral("DataInicial"));
   Datafinal = campoData(PageIncial, QStringLiteral("Datafinal"));
@@ -165,46 +87,28 @@ TfrmAniversariantes::TfrmAniversariantes(QWidget* parent, const QString& pastaPr
   PageAniver->setObjectName(QStringLiteral("PageAniver"));
   auto* doDia = new QHBoxLayout(PageAniver);
   auto* lbDoDia = new QLabel(QStringLiteral("ANIVERSARIANTES DO DIA"), PageAniver);
-  QFont fDoDia = lbDoDia->font();
-  fDoDia.setBold(true);
-  fDoDia.setPointSize(20);
-  lbDoDia->setFont(fDoDia);
-  QPalette vermelho = lbDoDia->palette();
-  vermelho.setColor(QPalette::WindowText, Qt::red);
-  lbDoDia->setPalette(vermelho);
+  lbDoDia->setFont(ui::arialFont(27));
+  ui::setColour(lbDoDia, QPalette::WindowText, Qt::red);
   lbDoDia->setAlignment(Qt::AlignCenter);
   doDia->addWidget(lbDoDia);
   PageControl1->addWidget(PageAniver);
   PageControl1->setCurrentIndex(0);
 
-  DBGrid1 = new QTableView(this);
+  DBGrid1 = new ui::DatasetGrid(sqlAniversariantes,
+                                {{QStringLiteral("codigo"), QStringLiteral("Código"), 60},
+                                 {QStringLiteral("nome"), QStringLiteral("Nome"), 380},
+                                 {QStringLiteral("fone1"), QStringLiteral("Telefone"), 150},
+                                 {QStringLiteral("datanasc"), QStringLiteral("Data Nascimento"), 100}},
+                                this);
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  auto* lista = new ListaAniversariantes(sqlAniversariantes, this);
-  m_lista = lista;
-  DBGrid1->setModel(lista);
+  // Titles and grid lines, columns the user may widen and move, the selection always shown.
+  DBGrid1->setAlternatingRowColors(false);
   DBGrid1->setShowGrid(true);
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  DBGrid1->verticalHeader()->hide();
   DBGrid1->horizontalHeader()->setSectionsMovable(true);
-  DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  DBGrid1->horizontalHeader()->setStretchLastSection(false);
   DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (size_t c = 0; c < kColunas.size(); ++c)
-    DBGrid1->horizontalHeader()->resizeSection(static_cast<int>(c), kColunas[c].largura);
-  // The selected row stays marked while the grid has no focus.
-  QPalette sel = DBGrid1->palette();
-  sel.setColor(QPalette::Inactive, QPalette::Highlight, sel.color(QPalette::Active, QPalette::Highlight));
-  sel.setColor(QPalette::Inactive, QPalette::HighlightedText, sel.color(QPalette::Active, QPalette::HighlightedText));
-  DBGrid1->setPalette(sel);
+  DBGrid1->setAlwaysShowSelection(true);
   coluna->addWidget(DBGrid1, 1);
-  coluna->addWidget(barra(this));
-
-  connect(&sqlAniversariantes, &db::Dataset::dataChanged, this, [this, lista] {
-    lista->recarrega();
-    if (lista->rowCount() > 0) DBGrid1->selectRow(0);
-  });
+  coluna->addWidget(ui::colourBand(this, kBarra, ui::kBandDarkBlue));
 
   ui::installKeyPreview(this, [this](QKeyEvent* e) { return FormKeyDown(e); });
   connect(BitBtn2, &QPushButton::clicked, this, ui::guard([this] { BitBtn2Click(); }));

@@ -2,19 +2,18 @@
 
 #include "platform/db/dataset.h"
 #include "platform/desktop/folders.h"
+#include "platform/ui/datasetmodel.h"
 #include "reports/Uimpressao.h"
 
 #include <QDialog>
 #include <QString>
 
-class QAbstractItemModel;
 class QDateEdit;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QShowEvent;
 class QStackedWidget;
-class QTableView;
 
 namespace velorin::reports {
 
@@ -41,7 +40,7 @@ class TfrmAniversariantes : public QDialog {
   QDateEdit* Datafinal = nullptr;
   QPushButton* BitBtn2 = nullptr;  // "Buscar"
   QPushButton* BitBtn1 = nullptr;  // "Imprimir"
-  QTableView* DBGrid1 = nullptr;
+  ui::DatasetGrid* DBGrid1 = nullptr;
 
   db::Dataset sqlAniversariantes;
   TImpressao Impressao;
@@ -54,8 +53,6 @@ class TfrmAniversariantes : public QDialog {
   bool FormKeyDown(QKeyEvent* event);
   void BitBtn2Click();
   void BitBtn1Click();
-
-  QAbstractItemModel* m_lista = nullptr;
 };
 
 }  // namespace velorin::reports

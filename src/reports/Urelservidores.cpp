@@ -36,18 +36,7 @@ constexpr TipoServidor kTipos[] = {
     {"Somente Cooperados", " and idtipo_servidor=:T ", "3"},
 };
 
-const QColor kCorBarra(31, 59, 87);
 constexpr int kMaxFiltro = 30;  // the acts, contract and registration columns hold 30 characters
-
-QFrame* barra(QWidget* parent, int top, int width) {
-  auto* f = new QFrame(parent);
-  f->setGeometry(0, top, width, 25);
-  f->setAutoFillBackground(true);
-  QPalette p = f->palette();
-  p.setColor(QPalette::Window, kCorBarra);
-  f->setPalette(p);
-  return f;
-}
 
 // A caption above a field.
 void rotulo(QWidget* parent, const QString& texto, int left, int top) {
@@ -134,8 +123,8 @@ TfrmRelServidor::TfrmRelServidor(QWidget* parent, const QString& pastaPrograma)
   setFixedSize(414, 374);
   setSizeGripEnabled(false);
 
-  barra(this, 0, 414);
-  barra(this, 349, 414);
+  ui::colourBand(this, QRect(0, 0, 414, 25), ui::kBandDarkBlue);
+  ui::colourBand(this, QRect(0, 349, 414, 25), ui::kBandDarkBlue);
 
   ComboTipo = lista(this, QStringLiteral("ComboTipo"), QStringLiteral("Mostrar"), 21, 54, 219);
   for (const TipoServidor& t : kTipos) ComboTipo->addItem(QString::fromUtf8(t.item));

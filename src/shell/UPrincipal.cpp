@@ -42,9 +42,6 @@ Tfrmprincipal* frmprincipal = nullptr;
 
 namespace {
 
-const QColor kMarinho(0, 0, 128);
-const QColor kMarrom(128, 0, 0);
-
 const QString kSuporteRemoto = QStringLiteral("Suporte Remoto");
 const QString kEnderecoHttps = QStringLiteral(
     "O endereço do programa de suporte remoto (Endereco em [Suporte] do Velorin.ini) precisa ser um endereço https.");
@@ -56,34 +53,14 @@ const QString kProgramaNaoConfere = QStringLiteral(
     "O programa de suporte remoto não confere com o resumo SHA-256 do Velorin.ini e não foi aberto.");
 const QString kFalhaDownload = QStringLiteral("Houve falha ao tentar baixar o arquivo");
 
-QFont fonte(int altura, bool negrito, bool estreita = false) {
-  QFont f(QStringLiteral("Arial"));
-  if (estreita) {
-    f.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Arial")});
-    f.setStretch(QFont::Condensed);
-  }
-  f.setPixelSize(altura);
-  f.setBold(negrito);
-  return f;
-}
-
 QLabel* rotulo(QWidget* parent, const QString& nome, const QString& texto, const QRect& geometria, const QColor& cor,
                const QFont& f) {
   auto* l = new QLabel(texto, parent);
   l->setObjectName(nome);
   l->setGeometry(geometria);
   l->setFont(f);
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, cor);
-  l->setPalette(p);
+  ui::setColour(l, QPalette::WindowText, cor);
   return l;
-}
-
-void fundo(QWidget* w, const QPixmap& figura) {
-  w->setAutoFillBackground(true);
-  QPalette p = w->palette();
-  p.setBrush(QPalette::Window, QBrush(figura));
-  w->setPalette(p);
 }
 
 QToolButton* botaoSecao(QWidget* parent, const QString& nome, const QString& texto, int esquerda) {
@@ -94,10 +71,8 @@ QToolButton* botaoSecao(QWidget* parent, const QString& nome, const QString& tex
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::PointingHandCursor);
-  b->setFont(fonte(15, true));
-  QPalette p = b->palette();
-  p.setColor(QPalette::ButtonText, Qt::white);
-  b->setPalette(p);
+  b->setFont(ui::arialFont(15));
+  ui::setColour(b, QPalette::ButtonText, Qt::white);
   return b;
 }
 
@@ -113,10 +88,8 @@ QToolButton* botaoPagina(QWidget* parent, const QString& nome, const QString& te
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::PointingHandCursor);
-  b->setFont(fonte(12, true, true));
-  QPalette p = b->palette();
-  p.setColor(QPalette::ButtonText, kMarinho);
-  b->setPalette(p);
+  b->setFont(ui::arialNarrowFont(12));
+  ui::setColour(b, QPalette::ButtonText, ui::kNavy);
   return b;
 }
 
@@ -162,12 +135,12 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
   PanelSuperior = new QFrame(centro);
   PanelSuperior->setObjectName(QStringLiteral("PanelSuperior"));
   PanelSuperior->setGeometry(0, 0, Largura, 45);
-  fundo(PanelSuperior, figuras::FundoSuperior(PanelSuperior->size()));
+  ui::fillBackground(PanelSuperior, figuras::FundoSuperior(PanelSuperior->size()));
   btCadastro = botaoSecao(PanelSuperior, QStringLiteral("btCadastro"), QStringLiteral("Cadastro"), 0);
   btRelatorio = botaoSecao(PanelSuperior, QStringLiteral("btRelatorio"), QStringLiteral("Relatórios"), 168);
   btServicos = botaoSecao(PanelSuperior, QStringLiteral("btServicos"), QStringLiteral("Serviços"), 700);
   lbPosicao = rotulo(PanelSuperior, QStringLiteral("lbPosicao"), QStringLiteral("^"), QRect(80, 28, 12, 17),
-                     Qt::white, fonte(15, true));
+                     Qt::white, ui::arialFont(15));
   btMenu = new QToolButton(PanelSuperior);
   btMenu->setObjectName(QStringLiteral("btMenu"));
   btMenu->setGeometry(Largura - 46, 0, 46, 46);
@@ -181,17 +154,12 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
   PEmpresa = new QFrame(centro);
   PEmpresa->setObjectName(QStringLiteral("PEmpresa"));
   PEmpresa->setGeometry(0, 45, Largura, 21);
-  PEmpresa->setAutoFillBackground(true);
-  {
-    QPalette p = PEmpresa->palette();
-    p.setColor(QPalette::Window, QColor(232, 238, 244));
-    PEmpresa->setPalette(p);
-  }
+  ui::fillBackground(PEmpresa, QColor(232, 238, 244));
   Label1 = rotulo(PEmpresa, QStringLiteral("Label1"), QStringLiteral("Instituição: "), QRect(8, 0, 80, 19),
-                  Qt::black, fonte(13, true));
+                  Qt::black, ui::arialFont(13));
   Label1->hide();
   lbEmpresa = rotulo(PEmpresa, QStringLiteral("lbEmpresa"), QStringLiteral("Empresa de Demostração"),
-                     QRect(88, 2, 500, 17), kMarinho, fonte(13, true));
+                     QRect(88, 2, 500, 17), ui::kNavy, ui::arialFont(13));
   btTrocarUsuario = new QToolButton(PEmpresa);
   btTrocarUsuario->setObjectName(QStringLiteral("btTrocarUsuario"));
   btTrocarUsuario->setGeometry(Largura - 25, 0, 23, 22);
@@ -200,14 +168,14 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
   btTrocarUsuario->setIcon(figuras::TrocarUsuario());
   btTrocarUsuario->setToolTip(QStringLiteral("Trocar Usuário"));
   lbUsuario = rotulo(PEmpresa, QStringLiteral("lbUsuario"), QString(), QRect(Largura - 25 - 4 - 162, 2, 162, 17),
-                     kMarinho, fonte(13, true));
+                     ui::kNavy, ui::arialFont(13));
   lbUsuario->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   // Pages without tabs, each with its own scrolled button area.
   Page = new QStackedWidget(centro);
   Page->setObjectName(QStringLiteral("Page"));
   Page->setGeometry(0, 66, Largura, Altura - 66 - 40);
-  fundo(Page, figuras::FundoPaginas(Page->size()));
+  ui::fillBackground(Page, figuras::FundoPaginas(Page->size()));
   const auto pagina = [this](const QString& nome, const QString& nomeRolagem, TScrollBox*& rolagem) {
     auto* p = new QWidget;
     p->setObjectName(nome);
@@ -251,29 +219,24 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
   figuraInferior->setGeometry(0, 0, Largura, 40);
   figuraInferior->setPixmap(figuras::FundoInferior(figuraInferior->size()));
   figuraInferior->setScaledContents(true);
-  lbSemana = rotulo(PanelInferior, QStringLiteral("lbSemana"), QString(), QRect(6, 2, 435, 17), kMarrom,
-                    fonte(13, true, true));
+  lbSemana = rotulo(PanelInferior, QStringLiteral("lbSemana"), QString(), QRect(6, 2, 435, 17), ui::kMaroon,
+                    ui::arialNarrowFont(13));
   PLetreiro = new QFrame(PanelInferior);
   PLetreiro->setObjectName(QStringLiteral("PLetreiro"));
   PLetreiro->setGeometry(7, 21, 722, 50);
-  PLetreiro->setAutoFillBackground(true);
-  {
-    QPalette p = PLetreiro->palette();
-    p.setColor(QPalette::Window, QColor(82, 173, 98));
-    PLetreiro->setPalette(p);
-  }
+  ui::fillBackground(PLetreiro, ui::kBandGreen);
   lbLetriro = rotulo(PLetreiro, QStringLiteral("lbLetriro"), QString(), QRect(PLetreiro->width(), 8, 10, 14),
-                     Qt::white, fonte(11, true));
+                     Qt::white, ui::arialFont(11));
   Image3 = new QLabel(PanelInferior);
   Image3->setObjectName(QStringLiteral("Image3"));
   Image3->setGeometry(752, 5, 30, 30);
   Image3->setPixmap(figuras::Rede(Image3->size()));
   lbRede = rotulo(PanelInferior, QStringLiteral("lbRede"), QStringLiteral("Rede"), QRect(788, 5, 40, 15), Qt::black,
-                  fonte(12, true));
-  lbIP = rotulo(PanelInferior, QStringLiteral("lbIP"), QString(), QRect(789, 20, 115, 15), kMarrom,
-                fonte(12, true, true));
-  lbData = rotulo(PanelInferior, QStringLiteral("lbData"), QString(), QRect(840, 5, 65, 15), kMarrom,
-                  fonte(13, true, true));
+                  ui::arialFont(12));
+  lbIP = rotulo(PanelInferior, QStringLiteral("lbIP"), QString(), QRect(789, 20, 115, 15), ui::kMaroon,
+                ui::arialNarrowFont(12));
+  lbData = rotulo(PanelInferior, QStringLiteral("lbData"), QString(), QRect(840, 5, 65, 15), ui::kMaroon,
+                  ui::arialNarrowFont(13));
 
   TimerHora.setInterval(1000);
   TimerLetreiro.setInterval(600);
@@ -463,14 +426,8 @@ void Tfrmprincipal::TimerLetreiroTimer() {
                   lbLetriro->y());
 }
 
-bool Tfrmprincipal::Permitido(const QString& tela) {
-  if (core::DmControle->VerificaAcesso(tela, QStringLiteral("abrir"))) return true;
-  core::DmControle->Mensagem(QStringLiteral("Atenção"), QStringLiteral("Sem Acesso."), QStringLiteral("Ok"));
-  return false;
-}
-
 void Tfrmprincipal::btCadFuncClick() {
-  if (!Permitido(QStringLiteral("frmServidor"))) return;
+  if (!core::Permite(QStringLiteral("frmServidor"), core::Acao::Abrir)) return;
   // The staff record screen: a new one per click, beside the main window, freed when closed.
   if (!FabricaServidor) return;
   QWidget* tela = FabricaServidor();
@@ -480,19 +437,19 @@ void Tfrmprincipal::btCadFuncClick() {
 }
 
 void Tfrmprincipal::btCadEmpresaClick() {
-  if (Permitido(QStringLiteral("frmsecretaria"))) registries::AbrirCadSecretaria();
+  if (core::Permite(QStringLiteral("frmsecretaria"), core::Acao::Abrir)) registries::AbrirCadSecretaria();
 }
 
 void Tfrmprincipal::btCadSetorClick() {
-  if (Permitido(QStringLiteral("frmSetor"))) registries::AbrirCadSetor();
+  if (core::Permite(QStringLiteral("frmSetor"), core::Acao::Abrir)) registries::AbrirCadSetor();
 }
 
 void Tfrmprincipal::btCadCargoClick() {
-  if (Permitido(QStringLiteral("frmCargo"))) registries::AbrirCadCargo();
+  if (core::Permite(QStringLiteral("frmCargo"), core::Acao::Abrir)) registries::AbrirCadCargo();
 }
 
 void Tfrmprincipal::btTipoDocClick() {
-  if (Permitido(QStringLiteral("frmtipodoc"))) registries::AbrirCadTipoDoc(false);
+  if (core::Permite(QStringLiteral("frmtipodoc"), core::Acao::Abrir)) registries::AbrirCadTipoDoc(false);
 }
 
 void Tfrmprincipal::btRelPacientes1Click() {
@@ -531,17 +488,25 @@ void Tfrmprincipal::MenuItem6Click() {
                    QStringLiteral("Você deseja desfazer a atualização, O sistema vai se fecha e abrir novamente com "
                                   "versão anterior ?")))
     return;
-  const Interpretador interpretador = interpretadorLocal();
+  const desktop::Interpreter interpretador = desktop::localInterpreter();
   const QString arquivo = Locais.pastaAtual + QLatin1Char('/') + NomeArquivoDesfazer(interpretador);
-  QString texto;
+  RodarArquivoComandos(arquivo, Locais.pastaAtual, [&] {
+    return desktop::undoUpdateScript(
+        {Locais.processo, Locais.pastaPrograma, Locais.executavel, PastaRecuperacao, arquivo}, interpretador);
+  });
+}
+
+void Tfrmprincipal::RodarArquivoComandos(const QString& arquivo, const QString& pastaTrabalho,
+                                         const std::function<QString()>& texto) {
+  QString conteudo;
   try {
-    texto = TextoDesfazerUpdate({Locais.processo, Locais.pastaPrograma, Locais.executavel, arquivo}, interpretador);
-  } catch (const ErroComando& e) {
-    ui::notice(e.texto());
+    conteudo = texto();
+  } catch (const desktop::UnsafePathError& e) {
+    ui::notice(TextoCaminhoInseguro(e));
     return;
   }
-  GravarArquivoComandos(arquivo, texto);
-  if (!IniciarArquivoComandos(arquivo, Locais.pastaAtual, interpretador))
+  desktop::writeCommandFile(arquivo, conteudo);
+  if (!desktop::startCommandFile(arquivo, pastaTrabalho, desktop::localInterpreter()))
     ui::showError(
         QStringLiteral("Não foi possível iniciar o arquivo de comandos %1.").arg(QDir::toNativeSeparators(arquivo)));
 }
@@ -599,19 +564,10 @@ void Tfrmprincipal::btSolicitarSuporteClick() {
     ui::notice(kProgramaNaoConfere);
     return;
   }
-  const Interpretador interpretador = interpretadorLocal();
+  const desktop::Interpreter interpretador = desktop::localInterpreter();
   const QString arquivo = Locais.pastaPrograma + QLatin1Char('/') + NomeArquivoSuporte(interpretador);
-  QString texto;
-  try {
-    texto = TextoSuporte(programa, arquivo, interpretador);
-  } catch (const ErroComando& e) {
-    ui::notice(e.texto());
-    return;
-  }
-  GravarArquivoComandos(arquivo, texto);
-  if (!IniciarArquivoComandos(arquivo, Locais.pastaPrograma, interpretador))
-    ui::showError(
-        QStringLiteral("Não foi possível iniciar o arquivo de comandos %1.").arg(QDir::toNativeSeparators(arquivo)));
+  RodarArquivoComandos(arquivo, Locais.pastaPrograma,
+                       [&] { return desktop::startProgramScript(programa, arquivo, interpretador); });
 }
 
 void Tfrmprincipal::MenuItem4Click() {

@@ -144,10 +144,13 @@ class Tfrmprincipal : public QMainWindow {
   void AtivarPagina(QWidget* pagina);
   void PaginaMostrada(int indice);
   void Rolar(int pixels);
-  bool Permitido(const QString& tela);
   void AniversariantesDoDia();
   void AtualizarRotulos();
   bool BaixarSuporte(const QString& programa, const QString& endereco, const QString& resumo);
+  // Writes a command file with the text built (a path refused by the builder is told to the
+  // user and nothing is written) and starts it without waiting.
+  void RodarArquivoComandos(const QString& arquivo, const QString& pastaTrabalho,
+                            const std::function<QString()>& texto);
 
   bool m_mostrada = false;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/desktop/commandfile.h"
+
 #include <QDate>
 #include <QString>
-
-#include <stdexcept>
 
 namespace velorin::shell {
 
@@ -18,46 +18,15 @@ struct TLocaisFerramentas {
   static TLocaisFerramentas doProcesso();
 };
 
-// The command interpreter a command file is written for.
-enum class Interpretador { Cmd, Sh };
-Interpretador interpretadorLocal();
-
-// A path that cannot be written into a command file without changing what the file does.
-class ErroComando : public std::runtime_error {
- public:
-  explicit ErroComando(const QString& caminho);
-  const QString& caminho() const noexcept { return m_caminho; }
-  // The message the user sees.
-  QString texto() const;
-
- private:
-  QString m_caminho;
-};
-
-QString NomeArquivoDesfazer(Interpretador i);  // DesfazerUpdate.bat / DesfazerUpdate.sh
-QString NomeArquivoSuporte(Interpretador i);   // Suporte.bat / Suporte.sh
+// The command files of the undo and remote-support tools, named for this system's interpreter:
+// DesfazerUpdate.bat / DesfazerUpdate.sh, Suporte.bat / Suporte.sh.
+QString NomeArquivoDesfazer(desktop::Interpreter i);
+QString NomeArquivoSuporte(desktop::Interpreter i);
 inline const QString NomeProgramaSuporte = QStringLiteral("Suporte.exe");
 inline const QString PastaRecuperacao = QStringLiteral("UpdateA");
 
-// The undo command file: ends this process (by its id), puts the executable kept in UpdateA in
-// place of the running one, starts it and deletes itself. Paths are absolute; every one is
-// quoted. Throws ErroComando for a path the interpreter cannot be given safely.
-struct ComandoDesfazer {
-  qint64 processo = 0;
-  QString pastaPrograma;
-  QString executavel;
-  QString arquivoComandos;
-};
-QString TextoDesfazerUpdate(const ComandoDesfazer& c, Interpretador i);
-
-// The command file that starts the support program without waiting and deletes itself.
-QString TextoSuporte(const QString& programa, const QString& arquivoComandos, Interpretador i);
-
-// Writes a command file whole (or not at all); throws desktop::FileError.
-void GravarArquivoComandos(const QString& caminho, const QString& texto);
-// Starts a command file without a window and without waiting for it; false when it could not
-// be started at all.
-bool IniciarArquivoComandos(const QString& caminho, const QString& pastaTrabalho, Interpretador i);
+// The message for a command file refused because of its path.
+QString TextoCaminhoInseguro(const desktop::UnsafePathError& e);
 
 // The SHA-256 of a file as 64 lower-case hex digits; empty when it cannot be read.
 QString ResumoSha256(const QString& arquivo);

@@ -1,6 +1,7 @@
 #include "shell/Ufiguras.h"
 
-#include <QLinearGradient>
+#include "platform/ui/window.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,7 +11,6 @@ namespace velorin::shell::figuras {
 
 namespace {
 
-const QColor kVerde(82, 173, 98);
 const QColor kAzul(38, 92, 148);
 const QColor kLaranja(232, 140, 48);
 
@@ -81,7 +81,7 @@ QIcon Secretaria() {
 
 QIcon Setor() {
   return pintar([](QPainter& p) {
-    p.setPen(QPen(kVerde.darker(130), 2));
+    p.setPen(QPen(ui::kBandGreen.darker(130), 2));
     p.setBrush(QColor(222, 242, 226));
     p.drawRoundedRect(QRectF(17, 4, 14, 12), 2, 2);
     p.drawRoundedRect(QRectF(3, 32, 14, 12), 2, 2);
@@ -118,7 +118,7 @@ QIcon TipoDoc() {
 
 QIcon RelServidores() {
   return pintar([](QPainter& p) {
-    folha(p, QRectF(8, 4, 30, 40), kVerde.darker(130));
+    folha(p, QRectF(8, 4, 30, 40), ui::kBandGreen.darker(130));
     pessoa(p, QPointF(17, 22), 0.55, kAzul);
     p.setPen(QPen(kAzul, 2.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(24, 17), QPointF(33, 17));
@@ -174,7 +174,7 @@ QIcon Menu() {
 QIcon TrocarUsuario() {
   return pintar([](QPainter& p) {
     pessoa(p, QPointF(20, 26), 1.1, kAzul);
-    p.setPen(QPen(kVerde.darker(120), 4, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(ui::kBandGreen.darker(120), 4, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(28, 6, 16, 16), 30 * 16, 250 * 16);
     p.drawLine(QPointF(42, 8), QPointF(42.5, 15));
@@ -198,34 +198,18 @@ QPixmap Rede(const QSize& tamanho) {
 }
 
 QPixmap FundoSuperior(const QSize& tamanho) {
-  QPixmap px(tamanho);
-  QPainter p(&px);
-  QLinearGradient g(0, 0, 0, tamanho.height());
-  g.setColorAt(0.0, QColor(44, 110, 60));
-  g.setColorAt(1.0, QColor(24, 70, 40));
-  p.fillRect(px.rect(), g);
-  p.fillRect(QRect(0, tamanho.height() - 2, tamanho.width(), 2), kVerde);
+  QPixmap px = ui::verticalGradient(tamanho, {{0.0, QColor(44, 110, 60)}, {1.0, QColor(24, 70, 40)}});
+  QPainter(&px).fillRect(QRect(0, tamanho.height() - 2, tamanho.width(), 2), ui::kBandGreen);
   return px;
 }
 
 QPixmap FundoPaginas(const QSize& tamanho) {
-  QPixmap px(tamanho);
-  QPainter p(&px);
-  QLinearGradient g(0, 0, 0, tamanho.height());
-  g.setColorAt(0.0, QColor(250, 252, 254));
-  g.setColorAt(1.0, QColor(214, 228, 240));
-  p.fillRect(px.rect(), g);
-  return px;
+  return ui::verticalGradient(tamanho, {{0.0, QColor(250, 252, 254)}, {1.0, QColor(214, 228, 240)}});
 }
 
 QPixmap FundoInferior(const QSize& tamanho) {
-  QPixmap px(tamanho);
-  QPainter p(&px);
-  QLinearGradient g(0, 0, 0, tamanho.height());
-  g.setColorAt(0.0, QColor(246, 242, 232));
-  g.setColorAt(1.0, QColor(222, 214, 196));
-  p.fillRect(px.rect(), g);
-  p.fillRect(QRect(0, 0, tamanho.width(), 1), QColor(180, 170, 150));
+  QPixmap px = ui::verticalGradient(tamanho, {{0.0, QColor(246, 242, 232)}, {1.0, QColor(222, 214, 196)}});
+  QPainter(&px).fillRect(QRect(0, 0, tamanho.width(), 1), QColor(180, 170, 150));
   return px;
 }
 

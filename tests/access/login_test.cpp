@@ -10,7 +10,7 @@
 #include "platform/image/photo.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
-#include "support/testdb.h"
+#include "support/modules.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QtEndian>
@@ -62,27 +61,12 @@ QByteArray pngVermelho() {
 // The colour at the middle of the photo frame, as the user sees it.
 QColor centroDaFoto(const TfrmLogin& f) { return f.DBImage1->pixmap().toImage().pixelColor(62, 60); }
 
-class LoginTest : public velorin::test::DbTest {
+class LoginTest : public velorin::test::ModulesTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
+    ModulesTest::SetUp();
     if (IsSkipped()) return;
-    ASSERT_TRUE(pasta.isValid());
-    qputenv("XDG_DATA_HOME", pasta.path().toUtf8());
     acesso::setBcryptCost(4);
-    const db::ConnectionParams p = database->params();
-    dados = std::make_unique<core::TDmdados>([p] { return p; });
-    controle = std::make_unique<core::TDmControle>();
-    core::DadosUsuario = {};
-    core::SenhaUsuario.clear();
-  }
-  void TearDown() override {
-    core::DefinirJanelaPrincipal(nullptr);
-    desktop::clearTerminationRequest();
-    controle.reset();
-    dados.reset();
-    core::DadosUsuario = {};
-    DbTest::TearDown();
   }
 
   int servidor(const QString& apelido, const QString& senha, const QByteArray& imagem = {}) {
@@ -136,10 +120,7 @@ class LoginTest : public velorin::test::DbTest {
   }
   static void entrar(TfrmLogin* f) { QTest::mouseClick(f->btEntrar, Qt::LeftButton); }
 
-  QTemporaryDir pasta;
   PromptRecorder prompts;
-  std::unique_ptr<core::TDmdados> dados;
-  std::unique_ptr<core::TDmControle> controle;
 };
 
 TEST_F(LoginTest, the_window_shows_its_texts_and_boxes) {

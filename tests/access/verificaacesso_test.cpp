@@ -1,7 +1,8 @@
 #include "core/UdmControle.h"
 #include "core/Udmdados.h"
 #include "core/Usessao.h"
-#include "support/testdb.h"
+#include "support/mensagem_recorder.h"
+#include "support/modules.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,13 @@ using velorin::db::DbError;
 using velorin::db::Param;
 using namespace velorin;
 
-class VerificaAcessoTest : public test::DbTest {
+class VerificaAcessoTest : public test::ModulesTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
+    ModulesTest::SetUp();
     if (IsSkipped()) return;
-    const auto params = database->params();
-    dados = std::make_unique<core::TDmdados>([params] { return params; });
-    controle = std::make_unique<core::TDmControle>();
-    usuario = scalar(QStringLiteral("insert into servidores (nome) values ('Ana') returning codigo")).toInt();
+    usuario = novoUsuario(QStringLiteral("Ana"));
     core::DadosUsuario.Codigo = usuario;
-  }
-  void TearDown() override {
-    controle.reset();
-    dados.reset();
-    DbTest::TearDown();
   }
   void grant(int idfunc, const QString& form, const QString& columns, const QString& values) {
     sql(QStringLiteral("insert into acessos (idfunc, idform, %1) values (:u, :f, %2)").arg(columns, values),
@@ -35,8 +28,6 @@ class VerificaAcessoTest : public test::DbTest {
   }
 
   int usuario = 0;
-  std::unique_ptr<core::TDmdados> dados;
-  std::unique_ptr<core::TDmControle> controle;
 };
 
 TEST_F(VerificaAcessoTest, grants_only_true_columns_of_the_users_row_for_that_screen) {
@@ -67,6 +58,28 @@ TEST_F(VerificaAcessoTest, unknown_actions_never_reach_the_sql) {
   grant(usuario, QStringLiteral("frmCargo"), QStringLiteral("abrir, cancelar, relatorio"), QStringLiteral("true, true, true"));
   for (const char* acao : {"cancelar", "relatorio", "abrir=true or 1", "ABRIR", ""})
     EXPECT_THROW(controle->VerificaAcesso(QStringLiteral("frmCargo"), QLatin1String(acao)), DbError) << acao;
+}
+
+// The gate every gated action goes through: a refusal says "Sem Acesso." in the message dialog,
+// a grant and a failing check say nothing.
+TEST_F(VerificaAcessoTest, permite_grants_silently_and_refuses_with_sem_acesso) {
+  grant(usuario, QStringLiteral("frmServidor"), QStringLiteral("novo, excluir"), QStringLiteral("true, false"));
+  test::MensagemRecorder mensagens;
+  mensagens.responder(test::MensagemRecorder::Resposta::BotaoPrincipal);
+
+  EXPECT_TRUE(core::Permite(QStringLiteral("frmServidor"), core::Acao::Novo));
+  EXPECT_TRUE(mensagens.mensagens().empty());
+
+  EXPECT_FALSE(core::Permite(QStringLiteral("frmServidor"), core::Acao::Excluir));
+  ASSERT_EQ(mensagens.mensagens().size(), 1u);
+  EXPECT_EQ(mensagens.mensagens()[0].titulo, QStringLiteral("Atenção"));
+  EXPECT_EQ(mensagens.mensagens()[0].texto, QStringLiteral("Sem Acesso."));
+  EXPECT_EQ(mensagens.mensagens()[0].botao, QStringLiteral("Ok"));
+  EXPECT_FALSE(mensagens.mensagens()[0].encerrarVisivel);
+
+  mensagens.clear();
+  EXPECT_THROW(core::Permite(QStringLiteral("frmServidor"), QStringLiteral("cancelar")), DbError);
+  EXPECT_TRUE(mensagens.mensagens().empty()) << "a failing check is the caller's error report, not a refusal";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/Uconfbase.h"
 #include "core/Udmdados.h"
 #include "platform/desktop/termination.h"
+#include "support/files.h"
 #include "support/prompt_recorder.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,11 @@ using velorin::core::TDmdados;
 using velorin::core::TfrmConfigServidor;
 using velorin::test::PromptRecorder;
 using velorin::test::RecordedPrompt;
+using velorin::test::readFile;
+using velorin::test::writeFile;
 namespace desktop = velorin::desktop;
 
 namespace {
-
-QByteArray ler(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 struct MariaDB {
   QString host, user, password, database;
@@ -75,7 +73,7 @@ class ConfigServidorTest : public ::testing::Test {
 
 TEST_F(ConfigServidorTest, first_opening_creates_the_file_and_shows_its_values) {
   const auto frm = abrir();
-  EXPECT_EQ(ler(arquivo()), "[Config]\nServer=localhost\nPort=3306\nDatabase=orvane\nuser=root\nPassword=" +
+  EXPECT_EQ(readFile(arquivo()), "[Config]\nServer=localhost\nPort=3306\nDatabase=orvane\nuser=root\nPassword=" +
                                 TDmdados::Embaralha(QStringLiteral("padrão#1")).toUtf8() +
                                 "\nProtocol=MariaDB-10\nLibrary=\n");
   EXPECT_EQ(frm->windowTitle(), QStringLiteral("Configuração"));
@@ -100,10 +98,7 @@ TEST_F(ConfigServidorTest, first_opening_creates_the_file_and_shows_its_values) 
 }
 
 TEST_F(ConfigServidorTest, a_file_without_user_shows_root_and_the_port_box_takes_four_digits) {
-  QFile f(arquivo());
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("[Config]\nServer=db1\nPort=3307\n");
-  f.close();
+  ASSERT_TRUE(writeFile(arquivo(), "[Config]\nServer=db1\nPort=3307\n"));
   const auto frm = abrir();
   EXPECT_EQ(frm->EditUser->text(), QStringLiteral("root"));
   EXPECT_EQ(frm->EditDatabase->text(), QString());
@@ -114,11 +109,8 @@ TEST_F(ConfigServidorTest, a_file_without_user_shows_root_and_the_port_box_takes
 }
 
 TEST_F(ConfigServidorTest, an_unreadable_file_shows_the_defaults_and_is_never_overwritten) {
-  QFile f(arquivo());
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   const QByteArray lixo = QByteArray("\x00\xffServer=x\n", 11) + QByteArray(2 * 1024 * 1024, '\x01');
-  f.write(lixo);
-  f.close();
+  ASSERT_TRUE(writeFile(arquivo(), lixo));
   const auto frm = abrir();
   EXPECT_EQ(frm->EditServidor->text(), QString());
   EXPECT_EQ(frm->EditUser->text(), QStringLiteral("root"));
@@ -127,7 +119,7 @@ TEST_F(ConfigServidorTest, an_unreadable_file_shows_the_defaults_and_is_never_ov
   ASSERT_EQ(prompts.prompts().size(), 1u);
   EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Error);
   EXPECT_TRUE(prompts.prompts()[0].text.contains(QDir::toNativeSeparators(arquivo())));
-  EXPECT_EQ(ler(arquivo()), lixo);
+  EXPECT_EQ(readFile(arquivo()), lixo);
   EXPECT_TRUE(desktop::terminationRequested());
 }
 
@@ -144,7 +136,7 @@ class TestarFaltandoTest : public ConfigServidorTest, public ::testing::WithPara
 
 TEST_P(TestarFaltandoTest, names_the_missing_value_and_puts_the_focus_in_its_box) {
   const auto frm = abrir();
-  const QByteArray antes = ler(arquivo());
+  const QByteArray antes = readFile(arquivo());
   preencher(*frm, QString::fromUtf8(GetParam().servidor), QString::fromUtf8(GetParam().porta),
             QString::fromUtf8(GetParam().base), QStringLiteral("root"), QString());
   frm->btSalvar->setFocus();
@@ -153,7 +145,7 @@ TEST_P(TestarFaltandoTest, names_the_missing_value_and_puts_the_focus_in_its_box
   EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Notice);
   EXPECT_EQ(prompts.prompts()[0].text, QString::fromUtf8(GetParam().aviso));
   EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromUtf8(GetParam().caixa));
-  EXPECT_EQ(ler(arquivo()), antes);
+  EXPECT_EQ(readFile(arquivo()), antes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,13 +160,13 @@ TEST_F(ConfigServidorTest, testar_connects_to_a_real_server_and_saves_nothing) {
   if (my.port == 0) GTEST_SKIP() << "VELORIN_TEST_MYPORT not set: run through test.sh";
   ASSERT_LT(my.port, 10000) << "the port box takes four digits: the test server needs a port below 10000";
   const auto frm = abrir();
-  const QByteArray antes = ler(arquivo());
+  const QByteArray antes = readFile(arquivo());
   preencher(*frm, my.host, QString::number(my.port), my.database, my.user, my.password);
   QTest::mouseClick(frm->btTestar, Qt::LeftButton);
   ASSERT_EQ(prompts.prompts().size(), 1u);
   EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Notice);
   EXPECT_EQ(prompts.prompts()[0].text, QStringLiteral("Conectado com Sucesso.."));
-  EXPECT_EQ(ler(arquivo()), antes);
+  EXPECT_EQ(readFile(arquivo()), antes);
   EXPECT_FALSE(desktop::terminationRequested());
 }
 
@@ -228,7 +220,7 @@ TEST_F(ConfigServidorTest, salvar_writes_the_seven_keys_and_ends_the_program) {
   preencher(*frm, QStringLiteral("10.0.0.5"), QStringLiteral("3310"), QStringLiteral("rh"), QStringLiteral("ana"),
             QStringLiteral("Nova senha"));
   QTest::mouseClick(frm->btSalvar, Qt::LeftButton);
-  EXPECT_EQ(ler(arquivo()), "[Config]\nServer=10.0.0.5\nPort=3310\nDatabase=rh\nuser=ana\nPassword=" +
+  EXPECT_EQ(readFile(arquivo()), "[Config]\nServer=10.0.0.5\nPort=3310\nDatabase=rh\nuser=ana\nPassword=" +
                                 TDmdados::Embaralha(QStringLiteral("Nova senha")).toUtf8() +
                                 "\nProtocol=MariaDB-10\nLibrary=\n");
   EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Dados Salvos Com Sucesso.")});
@@ -254,12 +246,12 @@ TEST_F(ConfigServidorTest, a_failed_save_reports_the_file_keeps_the_entries_and_
 
 TEST_F(ConfigServidorTest, closing_with_the_close_box_saves_nothing) {
   auto frm = abrir();
-  const QByteArray antes = ler(arquivo());
+  const QByteArray antes = readFile(arquivo());
   preencher(*frm, QStringLiteral("outro"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"));
   EXPECT_TRUE(frm->windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_TRUE(frm->close());
   frm.reset();
-  EXPECT_EQ(ler(arquivo()), antes);
+  EXPECT_EQ(readFile(arquivo()), antes);
   EXPECT_FALSE(desktop::terminationRequested());
 }
 

@@ -1,31 +1,23 @@
 #include "core/Uconfiguracao.h"
 #include "core/Udmdados.h"
 #include "core/Usessao.h"
+#include "support/data_home.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 using velorin::core::ConfConexao;
 using velorin::core::ConfUser;
 using velorin::core::ConfVelorin;
 using velorin::core::ErroConfiguracao;
+using velorin::test::readFile;
+using velorin::test::writeFile;
 
 namespace {
-
-QByteArray ler(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void gravar(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 bool somenteDono(const QString& path) {
   const auto p = QFileInfo(path).permissions();
@@ -37,12 +29,11 @@ class ArquivosTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
     ASSERT_EQ(velorin::core::PastaProduto(), dir.filePath(QStringLiteral("Velorin")));
     QDir().mkpath(velorin::core::PastaProduto());
   }
   QString arquivo(const QString& nome) const { return dir.filePath(nome); }
-  QTemporaryDir dir;
+  velorin::test::DataHome dir;
 };
 
 TEST_F(ArquivosTest, conexao_ini_is_written_with_the_seven_keys_in_order) {
@@ -50,14 +41,14 @@ TEST_F(ArquivosTest, conexao_ini_is_written_with_the_seven_keys_in_order) {
   c.gravar(arquivo(QStringLiteral("Conexao.ini")));
   const QByteArray esperado = "[Config]\nServer=localhost\nPort=3306\nDatabase=orvane\nuser=root\nPassword=" +
                               c.Password.toUtf8() + "\nProtocol=MariaDB-10\nLibrary=\n";
-  EXPECT_EQ(ler(arquivo(QStringLiteral("Conexao.ini"))), esperado);
+  EXPECT_EQ(readFile(arquivo(QStringLiteral("Conexao.ini"))), esperado);
   EXPECT_TRUE(somenteDono(arquivo(QStringLiteral("Conexao.ini"))));
   EXPECT_EQ(velorin::core::TDmdados::Embaralha(ConfConexao::ler(arquivo(QStringLiteral("Conexao.ini"))).Password),
             QStringLiteral("segredo"));
 }
 
 TEST_F(ArquivosTest, conexao_ini_absent_keys_read_as_their_defaults) {
-  gravar(arquivo(QStringLiteral("Conexao.ini")), "[Config]\nPort=3307\n");
+  writeFile(arquivo(QStringLiteral("Conexao.ini")), "[Config]\nPort=3307\n");
   const ConfConexao c = ConfConexao::ler(arquivo(QStringLiteral("Conexao.ini")));
   EXPECT_EQ(c.Server, QString());
   EXPECT_EQ(c.Port, QStringLiteral("3307"));
@@ -69,11 +60,11 @@ TEST_F(ArquivosTest, confuser_ini_is_created_once_and_remembers_the_last_code) {
   ConfUser::gravarUsuario(QStringLiteral("7"));
   EXPECT_FALSE(ConfUser::existe()) << "a login attempt writes only into an existing file";
   ConfUser::criarSeAusente();
-  EXPECT_EQ(ler(ConfUser::caminho()), QByteArray("[Config]\nEmpresa=\nUsuario=\nPapel=\n"));
+  EXPECT_EQ(readFile(ConfUser::caminho()), QByteArray("[Config]\nEmpresa=\nUsuario=\nPapel=\n"));
   EXPECT_TRUE(somenteDono(ConfUser::caminho()));
   ConfUser::gravarUsuario(QStringLiteral("42"));
   ConfUser::criarSeAusente();
-  EXPECT_EQ(ler(ConfUser::caminho()), QByteArray("[Config]\nEmpresa=\nUsuario=42\nPapel=\n"));
+  EXPECT_EQ(readFile(ConfUser::caminho()), QByteArray("[Config]\nEmpresa=\nUsuario=42\nPapel=\n"));
   EXPECT_EQ(ConfUser::lerUsuario(), QStringLiteral("42"));
 }
 
@@ -81,13 +72,13 @@ TEST_F(ArquivosTest, a_damaged_confuser_ini_offers_no_code) {
   for (const QByteArray& conteudo : {QByteArray("\x00\xff[Config]\nUsuario=1\x00\x02", 19),
                                      QByteArray("[Config]\nUsuario=12; drop\n"),
                                      QByteArray("[Config]\nUsuario=1234567890\n")}) {
-    gravar(ConfUser::caminho(), conteudo);
+    writeFile(ConfUser::caminho(), conteudo);
     EXPECT_EQ(ConfUser::lerUsuario(), QString()) << conteudo.toStdString();
   }
 }
 
 TEST_F(ArquivosTest, velorin_ini_gives_the_session_parameters) {
-  gravar(arquivo(QStringLiteral("Velorin.ini")),
+  writeFile(arquivo(QStringLiteral("Velorin.ini")),
          "[Sessao]\nHost = db.orgao.local\nPort=5433\nDatabase=pessoal\nUser=app\nSslMode=require\n"
          "[Suporte]\nEndereco=https://suporte.local/suporte/Suporte.exe\nTelefone=(61) 3333-0000\n"
          "[Conexao]\nSenhaPadrao=padrao\n");
@@ -102,7 +93,7 @@ TEST_F(ArquivosTest, velorin_ini_gives_the_session_parameters) {
   EXPECT_EQ(c.SuporteTelefone, QStringLiteral("(61) 3333-0000"));
   EXPECT_EQ(c.SenhaPadrao, QStringLiteral("padrao"));
 
-  gravar(arquivo(QStringLiteral("Velorin.ini")), "[Sessao]\nHost=127.0.0.1\n");
+  writeFile(arquivo(QStringLiteral("Velorin.ini")), "[Sessao]\nHost=127.0.0.1\n");
   const ConfVelorin padrao = ConfVelorin::ler(arquivo(QStringLiteral("Velorin.ini")));
   EXPECT_EQ(padrao.Sessao.port, 9980);
   EXPECT_EQ(padrao.Sessao.database, QStringLiteral("velorin"));
@@ -120,7 +111,7 @@ class VelorinIniRuimTest : public ArquivosTest, public ::testing::WithParamInter
 
 TEST_P(VelorinIniRuimTest, a_clear_message_names_the_file) {
   const QString caminho = arquivo(QStringLiteral("Velorin.ini"));
-  if (!GetParam().conteudo.isEmpty()) gravar(caminho, GetParam().conteudo);
+  if (!GetParam().conteudo.isEmpty()) writeFile(caminho, GetParam().conteudo);
   try {
     ConfVelorin::ler(caminho);
     FAIL() << "read without complaint";
@@ -147,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ArquivosTest, velorin_ini_repeated_key_reads_its_first_value) {
-  gravar(arquivo(QStringLiteral("Velorin.ini")), "[Sessao]\nHost=primeiro\nHost=segundo\nPort=1\nPort=x\n");
+  writeFile(arquivo(QStringLiteral("Velorin.ini")), "[Sessao]\nHost=primeiro\nHost=segundo\nPort=1\nPort=x\n");
   const ConfVelorin c = ConfVelorin::ler(arquivo(QStringLiteral("Velorin.ini")));
   EXPECT_EQ(c.Sessao.host, QStringLiteral("primeiro"));
   EXPECT_EQ(c.Sessao.port, 1);

@@ -6,7 +6,7 @@
 #include "support/fake_clock.h"
 #include "support/mensagem_recorder.h"
 #include "support/modal_helper.h"
-#include "support/testdb.h"
+#include "support/modules.h"
 
 #include <QThread>
 
@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 using velorin::core::DataServidor;
 using velorin::core::Dmdados;
@@ -34,12 +33,6 @@ class DmdadosTest : public velorin::test::DbTest {
     DbTest::SetUp();
     if (IsSkipped()) return;
     ASSERT_TRUE(pasta.isValid());
-    qputenv("XDG_DATA_HOME", pasta.path().toUtf8());
-    DataServidor = {};
-  }
-  void TearDown() override {
-    desktop::clearTerminationRequest();
-    DbTest::TearDown();
   }
   TDmdados::FonteParametros parametros() const {
     return [p = database->params()] { return p; };
@@ -50,7 +43,8 @@ class DmdadosTest : public velorin::test::DbTest {
                   {{QStringLiteral("P"), db::Param::integer(PQbackendPID(dm.DataBase.handle()))}})
         .toInt();
   }
-  QTemporaryDir pasta;
+  velorin::test::DataHome pasta;
+  velorin::test::SessionState sessao;
 };
 
 TEST_F(DmdadosTest, creation_opens_the_session_reads_the_date_and_starts_the_watch) {

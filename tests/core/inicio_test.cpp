@@ -2,13 +2,12 @@
 #include "core/Uinicio.h"
 #include "platform/desktop/termination.h"
 #include "support/mensagem_recorder.h"
-#include "support/testdb.h"
+#include "support/modules.h"
 
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace core = velorin::core;
@@ -64,13 +63,7 @@ class InicioTest : public velorin::test::DbTest {
   void SetUp() override {
     DbTest::SetUp();
     if (IsSkipped()) return;
-    qputenv("XDG_DATA_HOME", pasta.path().toUtf8());
-    core::DadosUsuario = {};
-  }
-  void TearDown() override {
-    desktop::clearTerminationRequest();
-    core::DadosUsuario = {};
-    DbTest::TearDown();
+    ASSERT_TRUE(pasta.isValid());
   }
   core::JanelasDoSistema janelas(bool comLogin, bool entra) {
     core::JanelasDoSistema j;
@@ -83,7 +76,8 @@ class InicioTest : public velorin::test::DbTest {
     if (!servidorBom) p.port = 1;
     return core::ExecutarSistema(j, [p] { return p; });
   }
-  QTemporaryDir pasta;
+  velorin::test::DataHome pasta;
+  velorin::test::SessionState sessao;
   Registro r;
 };
 

@@ -5,11 +5,10 @@
 #include "platform/desktop/termination.h"
 #include "support/mensagem_recorder.h"
 #include "support/modal_helper.h"
-#include "support/testdb.h"
+#include "support/modules.h"
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 using velorin::core::DataServidor;
 using velorin::core::TDmdados;
@@ -31,19 +30,17 @@ class WatchdogFaultTest : public ::testing::Test {
   void SetUp() override {
     VELORIN_REQUIRE_CLUSTER();
     ASSERT_TRUE(pasta.isValid());
-    qputenv("XDG_DATA_HOME", pasta.path().toUtf8());
-    DataServidor = {};
     database = std::make_unique<velorin::test::TestDatabase>();
   }
   void TearDown() override {
     TestCluster::control(QStringLiteral("start"));  // whatever happened, the next test finds it up
-    desktop::clearTerminationRequest();
     database.reset();
   }
   TDmdados::FonteParametros parametros() const {
     return [p = database->params()] { return p; };
   }
-  QTemporaryDir pasta;
+  velorin::test::DataHome pasta;
+  velorin::test::SessionState sessao;
   std::unique_ptr<velorin::test::TestDatabase> database;
 };
 

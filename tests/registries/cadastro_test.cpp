@@ -12,10 +12,9 @@
 #include "support/mensagem_recorder.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
-#include "support/testdb.h"
+#include "support/modules.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -39,37 +37,24 @@ const QTime kAgora(14, 35, 7);
 const QString kSalvo = QStringLiteral("Dados Salvos com Sucesso.");
 const QString kNaoExclui = QStringLiteral("Não é Possível Excluir, Registro Já em uso por outra tabela");
 
-class Cadastro : public test::DbTest {
+class Cadastro : public test::ModulesTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
+    ModulesTest::SetUp();  // the data module's watchdog stays still: the tests end the session themselves
     if (IsSkipped()) return;
-    ASSERT_TRUE(pasta.isValid());
-    qputenv("XDG_DATA_HOME", pasta.path().toUtf8());
-    const auto params = database->params();
-    dados = std::make_unique<core::TDmdados>([params] { return params; });
-    ASSERT_TRUE(dados->DataBase.isOpen());
-    dados->TConexao.stop();  // the tests end the session themselves
-    controle = std::make_unique<core::TDmControle>();
-    usuario = scalar(QStringLiteral("insert into servidores (nome) values ('Atendente') returning codigo")).toInt();
-    core::DadosUsuario = {usuario, QStringLiteral("ATENDENTE"), true};
-    core::DataServidor = kDataServidor;
+    usuario = novoUsuario(QStringLiteral("Atendente"));
+    sessao.logIn(usuario, QStringLiteral("ATENDENTE"));
+    sessao.serverDate(kDataServidor);
   }
   void TearDown() override {
     frm.reset();
-    controle.reset();
-    dados.reset();
-    core::DadosUsuario = {};
-    core::DataServidor = {};
-    DbTest::TearDown();
+    ModulesTest::TearDown();
   }
 
-  void conceder(const QString& tela, const QString& colunas = QStringLiteral("abrir, alterar, excluir, consulta")) {
-    QStringList valores;
-    for (qsizetype i = 0; i < colunas.count(QLatin1Char(',')) + 1; ++i) valores << QStringLiteral("true");
-    sql(QStringLiteral("insert into acessos (idfunc, idform, %1) values (:u, :f, %2)")
-            .arg(colunas, valores.join(QStringLiteral(", "))),
-        {{"u", Param::integer(usuario)}, {"f", Param::text(tela)}});
+  using ModulesTest::conceder;
+  void conceder(const QString& tela, const QStringList& acoes = {core::Acao::Abrir, core::Acao::Alterar,
+                                                                 core::Acao::Excluir, core::Acao::Consulta}) {
+    conceder(usuario, tela, acoes);
   }
   int inserir(const QString& tabela, const QString& nome) {
     return scalar(QStringLiteral("insert into %1 (nome) values (:n) returning codigo").arg(tabela),
@@ -143,21 +128,11 @@ class Cadastro : public test::DbTest {
     return out;
   }
   // Ends the data module's backend and waits until it is gone.
-  void perderConexao() {
-    const int pid = PQbackendPID(dados->DataBase.handle());
-    sql(QStringLiteral("select pg_terminate_backend(:p)"), {{"p", Param::integer(pid)}});
-    ASSERT_TRUE(test::waitFor([&] {
-      return scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=:p"), {{"p", Param::integer(pid)}})
-                 .toInt() == 0;
-    }));
-  }
+  void perderConexao() { test::endBackend(*session, dados->DataBase); }
 
-  QTemporaryDir pasta;
   test::FakeClock relogio{QDateTime(QDate(2026, 3, 11), kAgora)};
   test::PromptRecorder prompts;
   test::MensagemRecorder mensagens;
-  std::unique_ptr<core::TDmdados> dados;
-  std::unique_ptr<core::TDmControle> controle;
   std::unique_ptr<TfrmCadastro> frm;
   int usuario = 0;
 };
@@ -374,7 +349,7 @@ TEST_P(PorTela, esc_on_the_consult_page_shows_the_register_page_and_esc_again_cl
 
 TEST_P(PorTela, gated_actions_without_the_right_show_sem_acesso_and_change_nothing) {
   const int a = inserir(t().tabela, QStringLiteral("A"));
-  conceder(t().tela, QStringLiteral("abrir, consulta"));
+  conceder(t().tela, {core::Acao::Abrir, core::Acao::Consulta});
   abrirTela();
   buscar(QString());
   abrirLinha(0);
@@ -664,7 +639,7 @@ TEST_F(Selecao, a_missing_type_can_be_created_and_then_picked) {
 // ---- Saving: rights, bad input, failures -------------------------------------------------------
 
 TEST_F(Cadastro, f2_at_once_does_nothing_with_the_right_and_says_sem_acesso_without_it) {
-  conceder(QStringLiteral("frmCargo"), QStringLiteral("abrir"));
+  conceder(QStringLiteral("frmCargo"), {core::Acao::Abrir});
   abrir(std::make_unique<registries::TfrmCargo>());
   tecla(Qt::Key_F2);
   ASSERT_EQ(mensagens.mensagens().size(), 1u);

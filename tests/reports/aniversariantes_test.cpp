@@ -261,7 +261,7 @@ TEST_F(Tela, the_days_birthdays_show_on_their_own_page) {
 }
 
 TEST_F(Tela, a_lost_database_in_the_days_check_is_reported_and_counts_as_none) {
-  reports::teste::derrubaConexao(*session, dm->DataBase);
+  test::endBackend(*session, dados->DataBase);
   EXPECT_FALSE(frm->AniversariantesDoDia());
   ASSERT_EQ(caixas.prompts().size(), 1u);
   EXPECT_EQ(caixas.prompts()[0].kind, test::RecordedPrompt::Kind::Error);
@@ -286,9 +286,8 @@ class DiaDoServidor : public ::testing::TestWithParam<CasoDia> {
   void SetUp() override {
     if (!servidor->disponivel()) GTEST_SKIP() << servidor->motivo().toStdString();
     ASSERT_TRUE(pasta.isValid());
-    qputenv("XDG_DATA_HOME", pasta.filePath(QStringLiteral("dados")).toUtf8());
     servidor->defineData(GetParam().servidor);
-    dm = reports::teste::moduloDeDados(servidor->params());
+    dm = test::dataModule(servidor->params());
     ASSERT_TRUE(dm->DataBase.isOpen());
     ASSERT_EQ(dm->DataBase.exec(QStringLiteral("select current_date")).value(0, 0).toDate(), GetParam().servidor);
     dm->DataBase.execScript(QStringLiteral(
@@ -300,7 +299,7 @@ class DiaDoServidor : public ::testing::TestWithParam<CasoDia> {
   void TearDown() override { dm.reset(); }
 
   static reports::teste::ServidorComData* servidor;
-  QTemporaryDir pasta;
+  test::DataHome pasta;
   test::FakeClock relogio{QDateTime(kHojeNaEstacao, QTime(8, 30))};
   test::PromptRecorder caixas;
   std::unique_ptr<core::TDmdados> dm;

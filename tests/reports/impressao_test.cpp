@@ -7,6 +7,7 @@
 #include "platform/report/designer.h"
 
 #include <QListWidget>
+#include "support/files.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
 #include "support/testdb.h"
@@ -21,16 +22,8 @@ namespace {
 
 using db::Param;
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<sem arquivo>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
+using test::readFile;
+using test::writeFile;
 
 class Impressao : public test::DbTest {
  protected:

@@ -318,7 +318,7 @@ TEST_F(Tela, a_lost_database_shows_the_general_error_and_keeps_the_filters) {
   QTest::keyClicks(frm->EditPortExonera, QStringLiteral("12/2020"));
   desce(frm->DBLookupSetor, 2);
   clica(frm->OrdemNome);
-  reports::teste::derrubaConexao(*session, dm->DataBase);
+  test::endBackend(*session, dados->DataBase);
 
   clica(frm->BitBtn1);
   ASSERT_EQ(caixas.prompts().size(), 1u);

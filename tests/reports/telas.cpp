@@ -4,7 +4,6 @@
 #include "support/modal_helper.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 #include <QDir>
 #include <QFile>
@@ -36,36 +35,10 @@ QString textoPdf(const report::PreparedReport& relatorio) {
   return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
-std::unique_ptr<core::TDmdados> moduloDeDados(const db::ConnectionParams& params) {
-  auto dm = std::make_unique<core::TDmdados>([params] { return params; });
-  dm->TConexao.stop();
-  QObject::connect(&dm->DataBase, &db::Session::afterConnect, dm.get(), [m = dm.get()] { m->TConexao.stop(); });
-  return dm;
-}
-
-void derrubaConexao(db::Session& outra, db::Session& vitima) {
-  ASSERT_TRUE(vitima.isOpen());
-  const int pid = PQbackendPID(vitima.handle());
-  const QHash<QString, db::Param> p{{QStringLiteral("P"), db::Param::integer(pid)}};
-  ASSERT_TRUE(outra.exec(QStringLiteral("select pg_terminate_backend(:P)"), p).value(0, 0).toBool());
-  ASSERT_TRUE(test::waitFor([&] {
-    return outra.exec(QStringLiteral("select count(*) from pg_stat_activity where pid=:P"), p).value(0, 0).toInt() == 0;
-  })) << "the backend did not leave";
-}
-
 void TelaTest::SetUp() {
-  DbTest::SetUp();
+  ModulesTest::SetUp();
   if (IsSkipped()) return;
-  ASSERT_TRUE(pasta.isValid());
   ASSERT_TRUE(QDir().mkpath(pastaPrograma()));
-  qputenv("XDG_DATA_HOME", pasta.filePath(QStringLiteral("dados")).toUtf8());
-  dm = moduloDeDados(database->params());
-  ASSERT_TRUE(dm->DataBase.isOpen());
-}
-
-void TelaTest::TearDown() {
-  dm.reset();
-  DbTest::TearDown();
 }
 
 QString TelaTest::versaoDaLinha(int codigo) {

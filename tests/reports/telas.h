@@ -1,11 +1,10 @@
 #pragma once
-// Shared by the tests of the report screens: a data module on the test's database, a program
+// Shared by the tests of the report screens: the modules on the test's database, a program
 // folder of its own, the boxes recorded, and the printed reports caught at the preview.
-#include "core/Udmdados.h"
 #include "platform/report/prepared.h"
 #include "reports/Uimpressao.h"
+#include "support/modules.h"
 #include "support/prompt_recorder.h"
-#include "support/testdb.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -25,25 +24,16 @@ struct Impressos {
 // The text of a prepared report as its PDF reads (pdftotext -layout), page after page.
 QString textoPdf(const report::PreparedReport& relatorio);
 
-// The data module's session on a database; its watchdog stays still so that a test decides
-// when the connection comes back.
-std::unique_ptr<core::TDmdados> moduloDeDados(const db::ConnectionParams& params);
-
-// Ends the backend of `vitima` from `outra` and waits until it is gone.
-void derrubaConexao(db::Session& outra, db::Session& vitima);
-
-class TelaTest : public test::DbTest {
+// A report screen's test: the modules on the test's database, a program folder of its own.
+class TelaTest : public test::ModulesTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   QString pastaPrograma() const { return pasta.filePath(QStringLiteral("programa")); }
   QString modeloLocal(const char* arquivo) const { return pastaPrograma() + QLatin1Char('/') + QLatin1String(arquivo); }
   QString versaoDaLinha(int codigo);
 
-  QTemporaryDir pasta;
   test::PromptRecorder caixas;
-  std::unique_ptr<core::TDmdados> dm;
   Impressos impressos;
 };
 

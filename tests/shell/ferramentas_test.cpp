@@ -2,131 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "support/qt_printers.h"
 
+namespace desktop = velorin::desktop;
 namespace shell = velorin::shell;
-using shell::ComandoDesfazer;
-using shell::Interpretador;
 
 namespace {
 
-struct CasoComando {
-  const char* name;
-  Interpretador interpretador;
-  const char* pasta;
-  const char* executavel;
-  const char* arquivo;  // the undo file
-  const char* desfazer;  // expected text of the undo file
-  const char* suporte;   // expected text of the support file, for the same folder
-};
-
-class TextoComandosTest : public ::testing::TestWithParam<CasoComando> {};
-
-TEST_P(TextoComandosTest, every_path_is_quoted_and_the_process_ended_by_its_id) {
-  const CasoComando& c = GetParam();
-  const QString pasta = QString::fromUtf8(c.pasta);
-  const QString sep = c.interpretador == Interpretador::Cmd ? QStringLiteral("\\") : QStringLiteral("/");
-  EXPECT_EQ(shell::TextoDesfazerUpdate(
-                ComandoDesfazer{4321, pasta, QString::fromUtf8(c.executavel), QString::fromUtf8(c.arquivo)},
-                c.interpretador),
-            QString::fromUtf8(c.desfazer));
-  const QString base = pasta.endsWith(sep) ? pasta : pasta + sep;
-  EXPECT_EQ(shell::TextoSuporte(base + QStringLiteral("Suporte.exe"), base + shell::NomeArquivoSuporte(c.interpretador),
-                                c.interpretador),
-            QString::fromUtf8(c.suporte));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pastas, TextoComandosTest,
-    ::testing::Values(
-        CasoComando{"cmd_plain_folder", Interpretador::Cmd, "c:\\Velorin\\", "c:\\Velorin\\Velorin.exe",
-                    "c:\\Users\\ana\\DesfazerUpdate.bat",
-                    "@echo off\r\nchcp 65001 >nul\r\ncls\r\ntaskkill /pid 4321 /f\r\ncls\r\ncd /d \"c:\\Velorin\"\r\ncls\r\n"
-                    "del \"c:\\Velorin\\Velorin.exe\" /f \r\ncls\r\n"
-                    "copy \"c:\\Velorin\\UpdateA\\Velorin.exe\" \"c:\\Velorin\"\r\ncls\r\n"
-                    "start \"\" \"c:\\Velorin\\Velorin.exe\"\r\ndel \"c:\\Users\\ana\\DesfazerUpdate.bat\"\r\n",
-                    "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"c:\\Velorin\\Suporte.exe\"\r\ncls\r\n"
-                    "del \"c:\\Velorin\\Suporte.bat\"\r\n"},
-        CasoComando{"cmd_spaces_and_accents", Interpretador::Cmd, "D:/Programas Públicos/Velorin São João",
-                    "D:/Programas Públicos/Velorin São João/Velorin.exe", "D:/Trabalho/DesfazerUpdate.bat",
-                    "@echo off\r\nchcp 65001 >nul\r\ncls\r\ntaskkill /pid 4321 /f\r\ncls\r\n"
-                    "cd /d \"D:\\Programas Públicos\\Velorin São João\"\r\ncls\r\n"
-                    "del \"D:\\Programas Públicos\\Velorin São João\\Velorin.exe\" /f \r\ncls\r\n"
-                    "copy \"D:\\Programas Públicos\\Velorin São João\\UpdateA\\Velorin.exe\" "
-                    "\"D:\\Programas Públicos\\Velorin São João\"\r\ncls\r\n"
-                    "start \"\" \"D:\\Programas Públicos\\Velorin São João\\Velorin.exe\"\r\n"
-                    "del \"D:\\Trabalho\\DesfazerUpdate.bat\"\r\n",
-                    "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"D:\\Programas Públicos\\Velorin São João\\Suporte.exe\"\r\n"
-                    "cls\r\ndel \"D:\\Programas Públicos\\Velorin São João\\Suporte.bat\"\r\n"},
-        CasoComando{"cmd_drive_root", Interpretador::Cmd, "E:\\", "E:\\Velorin.exe", "E:\\DesfazerUpdate.bat",
-                    "@echo off\r\nchcp 65001 >nul\r\ncls\r\ntaskkill /pid 4321 /f\r\ncls\r\ncd /d \"E:\\\"\r\ncls\r\n"
-                    "del \"E:\\Velorin.exe\" /f \r\ncls\r\ncopy \"E:\\UpdateA\\Velorin.exe\" \"E:\\\"\r\ncls\r\n"
-                    "start \"\" \"E:\\Velorin.exe\"\r\ndel \"E:\\DesfazerUpdate.bat\"\r\n",
-                    "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"E:\\Suporte.exe\"\r\ncls\r\ndel \"E:\\Suporte.bat\"\r\n"},
-        CasoComando{"sh_plain_folder", Interpretador::Sh, "/opt/velorin/", "/opt/velorin/velorin",
-                    "/home/ana/DesfazerUpdate.sh",
-                    "#!/bin/sh\nkill -KILL 4321 2>/dev/null\nn=0\n"
-                    "while kill -0 4321 2>/dev/null && [ \"$n\" -lt 50 ]; do sleep 0.1; n=$((n + 1)); done\n"
-                    "cd '/opt/velorin' || exit 1\n"
-                    "cp -f '/opt/velorin/UpdateA/velorin' '/opt/velorin/velorin.novo' && "
-                    "mv -f '/opt/velorin/velorin.novo' '/opt/velorin/velorin'\n"
-                    "'/opt/velorin/velorin' </dev/null >/dev/null 2>&1 &\nrm -f '/home/ana/DesfazerUpdate.sh'\n",
-                    "#!/bin/sh\n'/opt/velorin/Suporte.exe' </dev/null >/dev/null 2>&1 &\nrm -f '/opt/velorin/Suporte.sh'\n"},
-        CasoComando{"sh_spaces_accents_quotes_and_shell_characters", Interpretador::Sh,
-                    "/home/joão/Meus Programas/O'Brien $(rm -rf ~) & `x`", "/home/joão/Meus Programas/O'Brien $(rm -rf ~) & `x`/velorin",
-                    "/tmp/a b/DesfazerUpdate.sh",
-                    "#!/bin/sh\nkill -KILL 4321 2>/dev/null\nn=0\n"
-                    "while kill -0 4321 2>/dev/null && [ \"$n\" -lt 50 ]; do sleep 0.1; n=$((n + 1)); done\n"
-                    "cd '/home/joão/Meus Programas/O'\\''Brien $(rm -rf ~) & `x`' || exit 1\n"
-                    "cp -f '/home/joão/Meus Programas/O'\\''Brien $(rm -rf ~) & `x`/UpdateA/velorin' "
-                    "'/home/joão/Meus Programas/O'\\''Brien $(rm -rf ~) & `x`/velorin.novo' && "
-                    "mv -f '/home/joão/Meus Programas/O'\\''Brien $(rm -rf ~) & `x`/velorin.novo' "
-                    "'/home/joão/Meus Programas/O'\\''Brien $(rm -rf ~) & `x`/velorin'\n"
-                    "'/home/joão/Meus Programas/O'\\''Brien $(rm -rf ~) & `x`/velorin' </dev/null >/dev/null 2>&1 &\n"
-                    "rm -f '/tmp/a b/DesfazerUpdate.sh'\n",
-                    "#!/bin/sh\n'/home/joão/Meus Programas/O'\\''Brien $(rm -rf ~) & `x`/Suporte.exe' </dev/null "
-                    ">/dev/null 2>&1 &\nrm -f '/home/joão/Meus Programas/O'\\''Brien $(rm -rf ~) & `x`/Suporte.sh'\n"}),
-    [](const ::testing::TestParamInfo<CasoComando>& caso) { return std::string(caso.param.name); });
-
-struct CasoRecusado {
-  const char* name;
-  Interpretador interpretador;
-  const char* pasta;
-};
-
-class CaminhoRecusadoTest : public ::testing::TestWithParam<CasoRecusado> {};
-
-TEST_P(CaminhoRecusadoTest, a_path_the_interpreter_cannot_take_safely_is_refused) {
-  const CasoRecusado& c = GetParam();
-  const QString pasta = QString::fromUtf8(c.pasta);
-  const QString sep = c.interpretador == Interpretador::Cmd ? QStringLiteral("\\") : QStringLiteral("/");
-  const QString exe = pasta + sep + QStringLiteral("velorin");
+TEST(ArquivosDeComandos, names_for_each_interpreter_and_the_message_for_a_refused_path) {
+  EXPECT_EQ(shell::NomeArquivoDesfazer(desktop::Interpreter::Cmd), QStringLiteral("DesfazerUpdate.bat"));
+  EXPECT_EQ(shell::NomeArquivoDesfazer(desktop::Interpreter::Sh), QStringLiteral("DesfazerUpdate.sh"));
+  EXPECT_EQ(shell::NomeArquivoSuporte(desktop::Interpreter::Cmd), QStringLiteral("Suporte.bat"));
+  EXPECT_EQ(shell::NomeArquivoSuporte(desktop::Interpreter::Sh), QStringLiteral("Suporte.sh"));
   try {
-    shell::TextoDesfazerUpdate(ComandoDesfazer{1, pasta, exe, pasta + sep + QStringLiteral("x")}, c.interpretador);
-    ADD_FAILURE() << "undo file accepted";
-  } catch (const shell::ErroComando& e) {
-    EXPECT_TRUE(e.texto().startsWith(QStringLiteral("Não é possível criar o arquivo de comandos")));
+    desktop::startProgramScript(QStringLiteral("C:/A&B/Suporte.exe"), QStringLiteral("C:/A&B/Suporte.bat"),
+                                desktop::Interpreter::Cmd);
+    ADD_FAILURE() << "support file accepted";
+  } catch (const desktop::UnsafePathError& e) {
+    EXPECT_EQ(shell::TextoCaminhoInseguro(e),
+              QStringLiteral("Não é possível criar o arquivo de comandos: o caminho \"C:/A&B/Suporte.exe\" tem "
+                             "caracteres que o interpretador de comandos não aceita com segurança.")
+                  .replace(QLatin1Char('/'), QDir::separator()));
   }
-  EXPECT_THROW(shell::TextoSuporte(pasta + sep + QStringLiteral("Suporte.exe"), pasta + sep + QStringLiteral("s"),
-                                   c.interpretador),
-               shell::ErroComando);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Pastas, CaminhoRecusadoTest,
-    ::testing::Values(CasoRecusado{"cmd_percent", Interpretador::Cmd, "C:\\100%cheio"},
-                      CasoRecusado{"cmd_ampersand", Interpretador::Cmd, "C:\\A&B"},
-                      CasoRecusado{"cmd_parentheses", Interpretador::Cmd, "C:\\Program Files (x86)\\Velorin"},
-                      CasoRecusado{"cmd_quote", Interpretador::Cmd, "C:\\a\"b"},
-                      CasoRecusado{"cmd_caret_bang_pipe", Interpretador::Cmd, "C:\\a^b!c|d"},
-                      CasoRecusado{"cmd_line_break", Interpretador::Cmd, "C:\\a\r\nb"},
-                      CasoRecusado{"cmd_relative", Interpretador::Cmd, "Velorin"},
-                      CasoRecusado{"sh_line_break", Interpretador::Sh, "/opt/a\nb"},
-                      CasoRecusado{"sh_relative", Interpretador::Sh, "opt/velorin"}),
-    [](const ::testing::TestParamInfo<CasoRecusado>& caso) { return std::string(caso.param.name); });
 
 TEST(PassoLetreiro, moves_left_by_the_step_and_starts_again_beyond_the_right_edge) {
   struct Caso {

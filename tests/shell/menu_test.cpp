@@ -7,7 +7,8 @@
 #include "support/mensagem_recorder.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
-#include "support/testdb.h"
+#include "support/files.h"
+#include "support/modules.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,9 @@ namespace shell = velorin::shell;
 using velorin::shell::Tfrmprincipal;
 using velorin::test::PromptRecorder;
 using velorin::test::RecordedPrompt;
+using velorin::test::readFile;
 using velorin::test::waitFor;
+using velorin::test::writeFile;
 
 namespace {
 
@@ -46,18 +49,6 @@ const QString kSegundaPergunta = QStringLiteral(
     "Você tem Certeza? Após abrir o progama de suporte remoto ligue para (11) 4002-8922 e Informe Sua Id.");
 const QString kPerguntaDownload = QStringLiteral("Não foi encontrado o programa em sua maquina, Deseja Baixar?");
 
-bool gravar(const QString& caminho, const QByteArray& conteudo, bool executavel = false) {
-  QFile f(caminho);
-  if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size()) return false;
-  f.close();
-  if (executavel) f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
-  return true;
-}
-
-QByteArray ler(const QString& caminho) {
-  QFile f(caminho);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString sha256(const QByteArray& b) {
   return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
@@ -127,20 +118,15 @@ class ServidorHttps {
   QByteArray m_corpo;
 };
 
-class MenuTest : public velorin::test::DbTest {
+class MenuTest : public velorin::test::ModulesTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
+    ModulesTest::SetUp();
     if (IsSkipped()) return;
-    ASSERT_TRUE(raiz.isValid());
-    qputenv("XDG_DATA_HOME", raiz.filePath(QStringLiteral("dados")).toUtf8());
-    const db::ConnectionParams p = database->params();
-    dados = std::make_unique<core::TDmdados>([p] { return p; });
-    controle = std::make_unique<core::TDmControle>();
-    core::DadosUsuario = {1, QStringLiteral("ANA"), true};
+    sessao.logIn(1, QStringLiteral("ANA"));
     // Folders with blanks, accents and a quote, as a real installation may have.
-    programa = raiz.filePath(QStringLiteral("Programas Públicos/Velorin d'Ávila"));
-    atual = raiz.filePath(QStringLiteral("trabalho atual"));
+    programa = pasta.filePath(QStringLiteral("Programas Públicos/Velorin d'Ávila"));
+    atual = pasta.filePath(QStringLiteral("trabalho atual"));
     ASSERT_TRUE(QDir().mkpath(programa + QStringLiteral("/UpdateA")));
     ASSERT_TRUE(QDir().mkpath(atual));
     frm = std::make_unique<Tfrmprincipal>();
@@ -155,15 +141,11 @@ class MenuTest : public velorin::test::DbTest {
   }
   void TearDown() override {
     frm.reset();
-    desktop::clearTerminationRequest();
-    controle.reset();
-    dados.reset();
-    core::DadosUsuario = {};
-    DbTest::TearDown();
+    ModulesTest::TearDown();
   }
 
   void configurar(const QString& endereco, const QString& resumo) {
-    ASSERT_TRUE(gravar(frm->Locais.arquivoConfiguracao,
+    ASSERT_TRUE(writeFile(frm->Locais.arquivoConfiguracao,
                        QStringLiteral("[Sessao]\nHost=127.0.0.1\n[Suporte]\nEndereco=%1\nSha256=%2\nTelefone=%3\n")
                            .arg(endereco, resumo, kTelefone)
                            .toUtf8()));
@@ -174,20 +156,17 @@ class MenuTest : public velorin::test::DbTest {
     QTest::mouseClick(frm->PMenu, Qt::LeftButton, {}, frm->PMenu->actionGeometry(entrada).center());
   }
   QString suporte() const { return programa + QStringLiteral("/Suporte.exe"); }
-  QString marca() const { return raiz.filePath(QStringLiteral("marca")); }
+  QString marca() const { return pasta.filePath(QStringLiteral("marca")); }
   // A stand-in support program: leaves a mark when it runs.
   QByteArray programaSuporte() const {
     return QStringLiteral("#!/bin/sh\necho suporte > '%1'\n").arg(marca()).toUtf8();
   }
-  QStringList arquivos(const QString& pasta) const { return QDir(pasta).entryList(QDir::Files); }
+  QStringList arquivos(const QString& lugar) const { return QDir(lugar).entryList(QDir::Files); }
 
-  QTemporaryDir raiz;
   QString programa;
   QString atual;
   PromptRecorder prompts;
   velorin::test::MensagemRecorder mensagens;
-  std::unique_ptr<core::TDmdados> dados;
-  std::unique_ptr<core::TDmControle> controle;
   std::unique_ptr<Tfrmprincipal> frm;
 };
 
@@ -200,7 +179,7 @@ TEST_F(MenuTest, without_a_recovery_file_undo_only_says_so) {
 }
 
 TEST_F(MenuTest, answering_no_to_undo_writes_no_command_file) {
-  ASSERT_TRUE(gravar(programa + QStringLiteral("/UpdateA/velorin"), "anterior", true));
+  ASSERT_TRUE(writeFile(programa + QStringLiteral("/UpdateA/velorin"), "anterior", true));
   prompts.answerNo();
   escolher(frm->MenuItem6);
   ASSERT_EQ(prompts.prompts().size(), 1u);
@@ -221,16 +200,16 @@ TEST_F(MenuTest, undo_ends_the_process_puts_back_the_previous_executable_and_sta
   ASSERT_TRUE(vizinho.waitForStarted());
   frm->Locais.processo = emExecucao.processId();
   const QByteArray anterior = QStringLiteral("#!/bin/sh\necho reiniciado > '%1'\n").arg(marca()).toUtf8();
-  ASSERT_TRUE(gravar(frm->Locais.executavel, "#!/bin/sh\necho atual\n", true));
-  ASSERT_TRUE(gravar(programa + QStringLiteral("/UpdateA/velorin"), anterior, true));
+  ASSERT_TRUE(writeFile(frm->Locais.executavel, "#!/bin/sh\necho atual\n", true));
+  ASSERT_TRUE(writeFile(programa + QStringLiteral("/UpdateA/velorin"), anterior, true));
   ASSERT_FALSE(QFile::exists(marca()));
 
   prompts.answerYes();
   escolher(frm->MenuItem6);
   ASSERT_TRUE(waitFor([&] { return QFile::exists(marca()); }, 15000)) << "the previous executable was started";
   EXPECT_TRUE(waitFor([&] { return emExecucao.state() == QProcess::NotRunning; }));
-  EXPECT_EQ(ler(frm->Locais.executavel), anterior);
-  EXPECT_EQ(ler(marca()), QByteArray("reiniciado\n"));
+  EXPECT_EQ(readFile(frm->Locais.executavel), anterior);
+  EXPECT_EQ(readFile(marca()), QByteArray("reiniciado\n"));
   EXPECT_TRUE(waitFor([&] { return arquivos(atual).isEmpty(); })) << "the command file deletes itself";
   EXPECT_EQ(arquivos(programa), QStringList{QStringLiteral("velorin")});
   EXPECT_EQ(vizinho.state(), QProcess::Running) << "only this process is ended";
@@ -239,7 +218,7 @@ TEST_F(MenuTest, undo_ends_the_process_puts_back_the_previous_executable_and_sta
 }
 
 TEST_F(MenuTest, with_the_program_present_only_the_second_question_is_asked_and_it_starts) {
-  ASSERT_TRUE(gravar(suporte(), programaSuporte(), true));
+  ASSERT_TRUE(writeFile(suporte(), programaSuporte(), true));
   configurar(QStringLiteral("https://suporte.invalid/suporte/Suporte.exe"), sha256(programaSuporte()));
   prompts.answerYes();
   escolher(frm->MenuItem9);
@@ -252,7 +231,7 @@ TEST_F(MenuTest, with_the_program_present_only_the_second_question_is_asked_and_
 }
 
 TEST_F(MenuTest, answering_no_to_the_second_question_starts_nothing) {
-  ASSERT_TRUE(gravar(suporte(), programaSuporte(), true));
+  ASSERT_TRUE(writeFile(suporte(), programaSuporte(), true));
   configurar(QStringLiteral("https://suporte.invalid/suporte/Suporte.exe"), sha256(programaSuporte()));
   prompts.answerNo();
   QTest::mouseClick(frm->btServicos, Qt::LeftButton);
@@ -264,7 +243,7 @@ TEST_F(MenuTest, answering_no_to_the_second_question_starts_nothing) {
 }
 
 TEST_F(MenuTest, a_support_program_that_does_not_match_its_digest_is_not_started) {
-  ASSERT_TRUE(gravar(suporte(), programaSuporte(), true));
+  ASSERT_TRUE(writeFile(suporte(), programaSuporte(), true));
   configurar(QStringLiteral("https://suporte.invalid/suporte/Suporte.exe"), sha256("outro programa"));
   prompts.answerYes();
   escolher(frm->MenuItem9);
@@ -339,7 +318,7 @@ TEST_F(MenuDownloadTest, a_verified_download_is_put_in_place_before_the_second_q
   prompts.answerYes().answerNo();
   escolher(frm->MenuItem9);
   EXPECT_EQ(prompts.texts(), (QStringList{kPerguntaDownload, QStringLiteral("Download Concluído Sucesso."), kSegundaPergunta}));
-  EXPECT_EQ(ler(suporte()), programaSuporte());
+  EXPECT_EQ(readFile(suporte()), programaSuporte());
   EXPECT_TRUE(QFileInfo(suporte()).isExecutable());
   EXPECT_FALSE(QFile::exists(suporte() + QStringLiteral(".download")));
 }

@@ -13,7 +13,7 @@
 #include "support/mensagem_recorder.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
-#include "support/testdb.h"
+#include "support/modules.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -74,20 +73,15 @@ class FechaModais {
   QTimer m_timer;
 };
 
-class PrincipalTest : public velorin::test::DbTest {
+class PrincipalTest : public velorin::test::ModulesTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
+    ModulesTest::SetUp();
     if (IsSkipped()) return;
-    ASSERT_TRUE(pasta.isValid());
-    qputenv("XDG_DATA_HOME", pasta.path().toUtf8());
     acesso::setBcryptCost(4);
-    const db::ConnectionParams p = database->params();
-    dados = std::make_unique<core::TDmdados>([p] { return p; });
-    controle = std::make_unique<core::TDmControle>();
-    core::DataServidor = kInicio;
+    sessao.serverDate(kInicio);
     ana = servidor(QStringLiteral("ANA"), QStringLiteral("A"));
-    core::DadosUsuario = {ana, QStringLiteral("ANA"), true};
+    sessao.logIn(ana, QStringLiteral("ANA"));
     core::DefinirJanelaLogin([] { return std::make_unique<acesso::TfrmLogin>(); });
     frm = std::make_unique<Tfrmprincipal>();
   }
@@ -96,12 +90,7 @@ class PrincipalTest : public velorin::test::DbTest {
     if (frm && frm->isVisible()) QTest::mouseMove(frm->Page);
     frm.reset();
     for (const QPointer<QWidget>& t : telas) delete t.data();
-    core::DefinirJanelaLogin({});
-    desktop::clearTerminationRequest();
-    controle.reset();
-    dados.reset();
-    core::DadosUsuario = {};
-    DbTest::TearDown();
+    ModulesTest::TearDown();
   }
 
   int servidor(const QString& apelido, const QString& senha) {
@@ -110,10 +99,7 @@ class PrincipalTest : public velorin::test::DbTest {
                    {QStringLiteral("s"), Param::text(acesso::hashPassword(senha))}})
         .toInt();
   }
-  void permitir(int usuario, const QString& tela) {
-    sql(QStringLiteral("insert into acessos (idfunc, idform, abrir) values (:u, :f, true)"),
-        {{QStringLiteral("u"), Param::integer(usuario)}, {QStringLiteral("f"), Param::text(tela)}});
-  }
+  void permitir(int usuario, const QString& tela) { conceder(usuario, tela, {core::Acao::Abrir}); }
   void mostrar() {
     frm->show();
     frm->activateWindow();
@@ -130,6 +116,15 @@ class PrincipalTest : public velorin::test::DbTest {
     tecla(Qt::Key_F12);
     ASSERT_TRUE(waitFor([&] { return frm->PMenu->isVisible(); }));
     QTest::mouseClick(frm->PMenu, Qt::LeftButton, {}, frm->PMenu->actionGeometry(entrada).center());
+  }
+  // Logs in on the login window as the user does: the code, Tab, the password, "Entrar".
+  static void entrar(acesso::TfrmLogin* f, int codigo, const QString& senha) {
+    f->EditIdusuario->setFocus();
+    f->EditIdusuario->selectAll();
+    QTest::keyClicks(f->EditIdusuario, QString::number(codigo));
+    QTest::keyClick(f->EditIdusuario, Qt::Key_Tab);
+    QTest::keyClicks(f->EditSenha, senha);
+    QTest::mouseClick(f->btEntrar, Qt::LeftButton);
   }
   // Ends a login window left open by a failed step (its close rule would keep it open for good).
   auto fechaLogin(acesso::TfrmLogin* f) {
@@ -150,12 +145,9 @@ class PrincipalTest : public velorin::test::DbTest {
     };
   }
 
-  QTemporaryDir pasta;
   velorin::test::FakeClock relogio{QDateTime(kInicio, QTime(23, 59, 59))};
   PromptRecorder prompts;
   MensagemRecorder mensagens;
-  std::unique_ptr<core::TDmdados> dados;
-  std::unique_ptr<core::TDmControle> controle;
   std::unique_ptr<Tfrmprincipal> frm;
   QList<QPointer<QWidget>> telas;
   int ana = 0;
@@ -442,12 +434,7 @@ TEST_F(PrincipalTest, switching_users_closes_the_staff_screens_and_shows_the_new
     fechadas = (!telas[0] || !telas[0]->isVisible()) && (!telas[1] || !telas[1]->isVisible());
     f->close();
     recusouFechar = f->isVisible();
-    f->EditIdusuario->setFocus();
-    f->EditIdusuario->selectAll();
-    QTest::keyClicks(f->EditIdusuario, QString::number(beto));
-    QTest::keyClick(f->EditIdusuario, Qt::Key_Tab);
-    QTest::keyClicks(f->EditSenha, QStringLiteral("b"));
-    QTest::mouseClick(f->btEntrar, Qt::LeftButton);
+    entrar(f, beto, QStringLiteral("b"));
   });
   clicar(frm->btTrocarUsuario);
   ASSERT_TRUE(modal.waitDone());
@@ -474,12 +461,7 @@ TEST_F(PrincipalTest, a_wrong_password_while_switching_users_ends_the_program) {
   modal.then<acesso::TfrmLogin>([&](acesso::TfrmLogin* f) {
     const auto fecha = fechaLogin(f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-    f->EditIdusuario->setFocus();
-    f->EditIdusuario->selectAll();
-    QTest::keyClicks(f->EditIdusuario, QString::number(ana));
-    QTest::keyClick(f->EditIdusuario, Qt::Key_Tab);
-    QTest::keyClicks(f->EditSenha, QStringLiteral("errada"));
-    QTest::mouseClick(f->btEntrar, Qt::LeftButton);
+    entrar(f, ana, QStringLiteral("errada"));
   });
   escolher(frm->btMenuTrocarUser);
   ASSERT_TRUE(modal.waitDone());

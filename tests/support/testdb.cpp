@@ -1,5 +1,9 @@
 #include "support/testdb.h"
 
+#include "support/modal_helper.h"
+
+#include <libpq-fe.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -67,6 +71,16 @@ std::unique_ptr<db::Session> TestDatabase::connect() const {
   auto s = std::make_unique<db::Session>();
   s->open(params());
   return s;
+}
+
+void endBackend(db::Session& from, db::Session& victim) {
+  ASSERT_TRUE(victim.isOpen());
+  const int pid = PQbackendPID(victim.handle());
+  const QHash<QString, db::Param> p{{QStringLiteral("P"), db::Param::integer(pid)}};
+  ASSERT_TRUE(from.exec(QStringLiteral("select pg_terminate_backend(:P)"), p).value(0, 0).toBool());
+  ASSERT_TRUE(waitFor([&] {
+    return from.exec(QStringLiteral("select count(*) from pg_stat_activity where pid=:P"), p).value(0, 0).toInt() == 0;
+  })) << "the backend did not leave";
 }
 
 void DbTest::SetUp() {

@@ -42,6 +42,10 @@ class TestDatabase {
   QString m_name;
 };
 
+// Ends the server backend of `victim` from the session `from` and waits until it is gone, as a
+// lost connection looks to the program.
+void endBackend(db::Session& from, db::Session& victim);
+
 // A test with its own database and an open session on it.
 class DbTest : public ::testing::Test {
  protected:

@@ -123,6 +123,16 @@ DatasetGrid::DatasetGrid(db::Dataset& dataset, std::vector<GridColumn> columns, 
   // Connected after the model's own reset, so the grid follows the reloaded rows.
   connect(&dataset, &db::Dataset::dataChanged, this, &DatasetGrid::followDataset);
   connect(&dataset, &db::Dataset::currentRowChanged, this, &DatasetGrid::followDataset);
+  followDataset();  // a dataset already open shows its current row at once
+}
+
+void DatasetGrid::setAlwaysShowSelection(bool on) {
+  const QPalette source = on ? palette() : QApplication::palette(this);
+  const QPalette::ColorGroup from = on ? QPalette::Active : QPalette::Inactive;
+  QPalette p = palette();
+  for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    p.setColor(QPalette::Inactive, role, source.color(from, role));
+  setPalette(p);
 }
 
 void DatasetGrid::followDataset() {

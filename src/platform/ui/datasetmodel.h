@@ -54,6 +54,8 @@ class DatasetGrid : public QTableView {
 
   DatasetModel* datasetModel() const { return m_model; }
   bool hasRows() const { return m_model->rowCount() > 0; }
+  // The current row stays marked as selected while the grid's window is not the active one.
+  void setAlwaysShowSelection(bool on);
   // Typing in the grid does not jump to a matching row.
   void keyboardSearch(const QString&) override {}
 

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMainWindow>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
 
@@ -61,14 +63,65 @@ QFont arialFont(int pixelHeight, bool bold) {
   return f;
 }
 
-QLabel* colourBand(QWidget* parent, const QRect& geometry, const QColor& background) {
+QFont arialNarrowFont(int pixelHeight, bool bold) {
+  QFont f = arialFont(pixelHeight, bold);
+  // Condensed faces in its place where Arial Narrow is not installed.
+  f.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Arial")});
+  f.setStretch(QFont::Condensed);
+  return f;
+}
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette p = widget->palette();
+  p.setColor(role, colour);
+  widget->setPalette(p);
+}
+
+void fillBackground(QWidget* widget, const QBrush& brush) {
+  widget->setAutoFillBackground(true);
+  QPalette p = widget->palette();
+  p.setBrush(QPalette::Window, brush);
+  widget->setPalette(p);
+}
+
+QPixmap verticalGradient(const QSize& size, const QGradientStops& stops) {
+  QPixmap px(size);
+  QPainter p(&px);
+  QLinearGradient g(0, 0, 0, size.height());
+  g.setStops(stops);
+  p.fillRect(px.rect(), g);
+  return px;
+}
+
+namespace {
+
+QLabel* band(QWidget* parent, const QColor& background) {
   auto* l = new QLabel(parent);
-  l->setAutoFillBackground(true);
-  QPalette p = l->palette();
-  p.setColor(QPalette::Window, background);
-  p.setColor(QPalette::WindowText, Qt::white);
-  l->setPalette(p);
+  fillBackground(l, background);
+  setColour(l, QPalette::WindowText, Qt::white);
+  return l;
+}
+
+}  // namespace
+
+QLabel* colourBand(QWidget* parent, const QRect& geometry, const QColor& background) {
+  QLabel* l = band(parent, background);
   l->setGeometry(geometry);
+  return l;
+}
+
+QLabel* colourBand(QWidget* parent, int height, const QColor& background) {
+  QLabel* l = band(parent, background);
+  l->setFixedHeight(height);
+  return l;
+}
+
+QLabel* captionBand(QWidget* parent, const QRect& geometry, const QString& caption, int pixelHeight,
+                    Qt::Alignment alignment, const QColor& background) {
+  QLabel* l = colourBand(parent, geometry, background);
+  l->setFont(arialFont(pixelHeight));
+  l->setAlignment(alignment);
+  l->setText(caption);
   return l;
 }
 
