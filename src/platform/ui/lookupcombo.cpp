@@ -39,17 +39,19 @@ LookupCombo::LookupCombo(db::Dataset& list, QWidget* parent, QString displayFiel
 
 void LookupCombo::reload() {
   const QVariant keep = m_lost ? m_lostKey : key();
-  const QSignalBlocker quiet(this);
-  clear();
-  addItem(QString());
-  if (m_list && m_list->isOpen()) {
-    const int display = m_list->fieldIndex(m_displayField);
-    const int codigo = m_list->fieldIndex(m_keyField);
-    for (int r = 0; r < m_list->rowCount(); ++r)
-      addItem(m_list->value(r, display).toString(), m_list->value(r, codigo));
-    m_lost = false;
+  {
+    const QSignalBlocker quiet(this);
+    clear();
+    addItem(QString());
+    if (m_list && m_list->isOpen()) {
+      const int display = m_list->fieldIndex(m_displayField);
+      const int codigo = m_list->fieldIndex(m_keyField);
+      for (int r = 0; r < m_list->rowCount(); ++r)
+        addItem(m_list->value(r, display).toString(), m_list->value(r, codigo));
+      m_lost = false;
+    }
+    setKey(keep);
   }
-  setKey(keep);
   Q_EMIT listReloaded();
 }
 

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace velorin::ui {
 
 namespace {
@@ -60,10 +62,13 @@ class MoneyBox::Validator : public QValidator {
     if (m_box.m_integerDigits > 0 && significant(digits) > m_box.m_integerDigits) return Invalid;
     if (insertedDot(input) && !groupedRight(integer)) return Invalid;
 
-    // Regrouped; the cursor stays after the same digits.
+    // Without leading zeros and regrouped; the cursor stays after the same digits.
     int kept = 0;
     for (int i = 0; i < pos && i < input.size(); ++i)
       if (input.at(i) != QLatin1Char('.')) ++kept;
+    const qsizetype zeros = digits.size() - significant(digits);
+    digits.remove(0, zeros);
+    kept = std::max(negative ? 1 : 0, kept - static_cast<int>(zeros));
     QString out = (negative ? QStringLiteral("-") : QString()) + grouped(digits);
     if (comma >= 0) out.append(QLatin1Char(',')).append(decimals);
     int p = 0;
@@ -126,10 +131,11 @@ std::optional<QVariant> MoneyBox::parse(const QString& text) const {
 QString MoneyBox::format(const QVariant& value) const { return formatValue(value, ValueFormat::Decimal2); }
 
 void MoneyBox::keyPressEvent(QKeyEvent* event) {
-  // The dot of the keyboard or of the keypad is the decimal comma here.
-  const bool dotKey = event->text() == QLatin1String(".") ||
-                      (event->key() == Qt::Key_Comma && (event->modifiers() & Qt::KeypadModifier));
-  if (dotKey) {
+  // The keypad's decimal key types the decimal comma, whatever the keyboard's layout; the dot of
+  // the main keyboard is the thousands mark, which the box puts by itself.
+  const bool keypadDecimal = (event->modifiers() & Qt::KeypadModifier) &&
+                             (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma);
+  if (keypadDecimal) {
     if (text().contains(QLatin1Char(','))) return;
     QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, event->modifiers() & ~Qt::KeypadModifier, QStringLiteral(","));
     ValueEdit::keyPressEvent(&comma);

@@ -6,9 +6,10 @@
 namespace velorin::ui {
 
 // A box for an amount as clerks write it in Brazil, right-aligned: 1.234,50. The thousands dots
-// come by themselves, the dot key types the decimal comma, at most two decimals and as many
-// digits before the comma as the column holds; anything else (letters, a second comma) is
-// refused. Its value is the exact decimal text with two decimals ("1234.50"), never a double.
+// come by themselves, the keypad's decimal key types the comma, at most two decimals and as many
+// digits before the comma as the column holds; anything else (letters, a second comma, a pasted
+// 1234.56) is refused. Its value is the exact decimal text with two decimals ("1234.50"), never
+// a double.
 class MoneyBox : public ValueEdit {
   Q_OBJECT
  public:
