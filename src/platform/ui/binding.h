@@ -79,12 +79,9 @@ class TextBinding : public FieldBinding {
   void setDisplayOnly(bool displayOnly);
   void load() override;
 
- protected:
-  // What the user typed or picked; stored, or put back when the dataset is closed.
-  void edited(const QString& text);
-
  private:
   class Limit;
+  void edited(const QString& text);
 
   int m_maxChars;
   ValueFormat m_format;

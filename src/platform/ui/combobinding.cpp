@@ -17,7 +17,7 @@ QLineEdit* editableLine(QComboBox* combo) {
 
 ComboBinding::ComboBinding(DataSource& source, QComboBox* combo, const QString& field, int maxChars)
     : TextBinding(source, editableLine(combo), field, maxChars), m_combo(combo) {
-  connect(combo, &QComboBox::textActivated, this, [this](const QString& text) { edited(text); });
+  connect(combo, &QComboBox::textActivated, this, [this](const QString& text) { enter(text); });
 }
 
 void ComboBinding::load() {
