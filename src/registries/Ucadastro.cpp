@@ -28,7 +28,7 @@ const TConfigCadastro& ConfigCargo() {
       QStringLiteral("TfrmCargo"), QStringLiteral("cargo"), QStringLiteral("frmCargo"), QSize(444, 299),
       QStringLiteral("Cargo > Cadastro"), QStringLiteral("Cargo > Consulta"),
       QStringLiteral("Cadastro de Cargo"), QStringLiteral("Consultar"),
-      80, 336,
+      0, 336,
       QStringLiteral("select * from cargo where codigo=-1"),
       QStringLiteral("select * from cargo where  nome like :N and codigo>0 order by codigo"),
       /*buscaAutomatica*/ false, /*horaEmTodoSalvar*/ true, /*perguntaExcluir*/ true,
@@ -54,7 +54,7 @@ const TConfigCadastro& ConfigSetor() {
       QStringLiteral("TfrmSetor"), QStringLiteral("setor"), QStringLiteral("frmSetor"), QSize(444, 299),
       QStringLiteral("Setor > Cadastro"), QStringLiteral("Setor > Consulta"),
       QStringLiteral("Cadastro de Setor"), QStringLiteral("Consulta de Setor"),
-      200, 336,
+      0, 336,
       QStringLiteral("select * from Setor where codigo=-1"),
       QStringLiteral("select * from setor where  nome like :N and codigo>0 order by codigo"),
       false, false, false, false, false, false};
@@ -66,7 +66,7 @@ const TConfigCadastro& ConfigTipoDoc() {
       QStringLiteral("Tfrmtipodoc"), QStringLiteral("tipo_docs"), QStringLiteral("frmtipodoc"), QSize(552, 337),
       QStringLiteral("Tipo Docs > Cadastro"), QStringLiteral("Tipo Docs > Consulta"),
       QStringLiteral("Tipo de Documento"), QStringLiteral("Consultar"),
-      200, 464,
+      0, 464,
       QStringLiteral("select * from tipo_docs where codigo=-1"),
       QStringLiteral("select * from tipo_docs where  nome like :N and codigo>0 order by codigo limit 300"),
       true, false, false, true, true, true};

@@ -32,7 +32,7 @@ struct TConfigCadastro {
   QString tituloConsulta;     // window title on the consult page
   QString cabecalhoCadastro;  // register header bar
   QString cabecalhoConsulta;  // consult header bar
-  int tamanhoNome;            // characters the name entry accepts
+  int tamanhoNome;            // characters the name entry accepts, when fewer than its column holds (0: the column's)
   int larguraNome;            // width of the name entry in pixels
   QString sqlNovo;            // the empty result a new row starts from
   QString sqlBusca;           // both passes of the search, with :N

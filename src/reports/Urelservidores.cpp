@@ -62,21 +62,23 @@ QComboBox* lista(QWidget* parent, const QString& nome, const QString& texto, int
   return c;
 }
 
-// A pick list of `nome` yielding `codigo`, led by the blank entry that means no selection.
-void carregaLista(QComboBox* combo, db::Dataset& ds, const QString& sql) {
-  ds.close();
-  ds.setSql(sql);
-  ds.open();
-  combo->clear();
-  combo->addItem(QString());
-  const int nome = ds.fieldIndex(QStringLiteral("nome"));
-  const int codigo = ds.fieldIndex(QStringLiteral("codigo"));
-  for (int r = 0; r < ds.rowCount(); ++r) combo->addItem(ds.value(r, nome).toString(), ds.value(r, codigo));
-  combo->setCurrentIndex(0);
+ui::LookupCombo* escolha(QWidget* parent, db::Dataset& lista, const QString& nome, const QString& texto, int left,
+                         int top) {
+  rotulo(parent, texto, left, top);
+  auto* c = new ui::LookupCombo(lista, parent);
+  c->setObjectName(nome);
+  c->setGeometry(left, top, 368, 23);
+  return c;
 }
 
-std::optional<int> chaveEscolhida(const QComboBox* combo) {
-  const QVariant v = combo->currentData();
+void abre(db::Dataset& lista, const QString& sql) {
+  lista.close();
+  lista.setSql(sql);
+  lista.open();
+}
+
+std::optional<int> chaveEscolhida(const ui::LookupCombo* combo) {
+  const QVariant v = combo->key();
   if (!v.isValid() || v.isNull()) return std::nullopt;
   return v.toInt();
 }
@@ -136,11 +138,9 @@ TfrmRelServidor::TfrmRelServidor(QWidget* parent, const QString& pastaPrograma)
   EditContrato = campoTexto(this, QStringLiteral("EditContrato"), QStringLiteral("Contrato"), 16, 160, 120);
   EditMatricula = campoTexto(this, QStringLiteral("EditMatricula"), QStringLiteral("Matricula"), 192, 160, 112);
 
-  DBLookupSecretaria = lista(this, QStringLiteral("DBLookupSecretaria"), QStringLiteral("Secretaria"), 16, 203, 368);
-  DBLookupSetor = lista(this, QStringLiteral("DBLookupSetor"), QStringLiteral("Setor"), 16, 248, 368);
-  // Delete or Backspace on a pick list takes the choice back.
-  DBLookupSecretaria->installEventFilter(this);
-  DBLookupSetor->installEventFilter(this);
+  DBLookupSecretaria =
+      escolha(this, sqlSecretaria, QStringLiteral("DBLookupSecretaria"), QStringLiteral("Secretaria"), 16, 203);
+  DBLookupSetor = escolha(this, sqlSetor, QStringLiteral("DBLookupSetor"), QStringLiteral("Setor"), 16, 248);
 
   Ordem = new QGroupBox(QStringLiteral("Ordenar Por"), this);
   Ordem->setObjectName(QStringLiteral("Ordem"));
@@ -194,8 +194,8 @@ void TfrmRelServidor::showEvent(QShowEvent* event) {
 }
 
 void TfrmRelServidor::FormShow() {
-  carregaLista(DBLookupSecretaria, sqlSecretaria, QStringLiteral("select * from secretaria order by codigo"));
-  carregaLista(DBLookupSetor, sqlSetor, QStringLiteral("select * from setor order by codigo"));
+  abre(sqlSecretaria, QStringLiteral("select * from secretaria order by codigo"));
+  abre(sqlSetor, QStringLiteral("select * from setor order by codigo"));
 }
 
 void TfrmRelServidor::keyPressEvent(QKeyEvent* event) {
@@ -205,17 +205,6 @@ void TfrmRelServidor::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
-}
-
-bool TfrmRelServidor::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && (watched == DBLookupSecretaria || watched == DBLookupSetor)) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-      static_cast<QComboBox*>(watched)->setCurrentIndex(0);
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmRelServidor::BitBtn1Click() {

@@ -3,6 +3,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/value.h"
 #include "platform/desktop/folders.h"
+#include "platform/ui/lookupcombo.h"
 #include "reports/Uimpressao.h"
 
 #include <QDialog>
@@ -64,9 +65,9 @@ class TfrmRelServidor : public QDialog {
   QLineEdit* EditPortExonera = nullptr;
   QLineEdit* EditContrato = nullptr;
   QLineEdit* EditMatricula = nullptr;
-  // Pick lists: the first, blank entry is "nothing selected".
-  QComboBox* DBLookupSecretaria = nullptr;
-  QComboBox* DBLookupSetor = nullptr;
+  // Pick lists over sqlSecretaria and sqlSetor: the first, blank entry is "nothing selected".
+  ui::LookupCombo* DBLookupSecretaria = nullptr;
+  ui::LookupCombo* DBLookupSetor = nullptr;
   QGroupBox* Ordem = nullptr;
   QRadioButton* OrdemCodigo = nullptr;
   QRadioButton* OrdemNome = nullptr;
@@ -83,7 +84,6 @@ class TfrmRelServidor : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormShow();

@@ -47,11 +47,13 @@ void Dataset::open() {
   m_fieldTypes.assign(static_cast<size_t>(cols), 0);
   m_fieldTables.assign(static_cast<size_t>(cols), 0);
   m_fieldColumns.assign(static_cast<size_t>(cols), 0);
+  m_fieldModifiers.assign(static_cast<size_t>(cols), -1);
   for (int c = 0; c < cols; ++c) {
     m_fieldNames.append(m_result.columnName(c));
     m_fieldTypes[static_cast<size_t>(c)] = m_result.columnType(c);
     m_fieldTables[static_cast<size_t>(c)] = m_result.columnTable(c);
     m_fieldColumns[static_cast<size_t>(c)] = m_result.columnFromTable(c);
+    m_fieldModifiers[static_cast<size_t>(c)] = m_result.columnModifier(c);
   }
   const int n = m_result.rowCount();
   m_rows.assign(static_cast<size_t>(n), Row{});
@@ -130,6 +132,15 @@ int Dataset::fieldIndex(const QString& name) const {
 }
 
 unsigned int Dataset::fieldType(int col) const { return m_fieldTypes.at(static_cast<size_t>(col)); }
+
+TypeSize Dataset::fieldSize(int col) const {
+  return typeSize(fieldType(col), m_fieldModifiers.at(static_cast<size_t>(col)));
+}
+
+int Dataset::fieldLength(const QString& name) const {
+  const int col = fieldIndex(name);
+  return col < 0 ? 0 : fieldSize(col).length;
+}
 
 int Dataset::requireField(const QString& name) const {
   const int i = fieldIndex(name);
@@ -290,6 +301,14 @@ Dataset::Target Dataset::writeTarget() {
   return target;
 }
 
+// A decimal text set on a numeric field travels as numeric, exact; a double would round.
+Param Dataset::paramOf(size_t col) const {
+  const QVariant& v = m_buffer[col];
+  if (m_fieldTypes[col] == oid::Numeric && v.typeId() == QMetaType::QString && !v.isNull())
+    return Param::numeric(v.toString());
+  return Param::fromVariant(v);
+}
+
 void Dataset::storeReturned(const Result& r, const Target& target, bool appendRow) {
   auto values = std::make_shared<std::vector<QVariant>>(m_buffer);
   for (size_t c = 0; c < target.columns.size(); ++c) {
@@ -324,7 +343,7 @@ void Dataset::post() {
   for (size_t c = 0; c < target.columns.size(); ++c) {
     if (!m_modified[c] || target.columns[c].isEmpty()) continue;
     names.append(quoteIdentifier(target.columns[c]));
-    params.push_back(Param::fromVariant(m_buffer[c]));
+    params.push_back(paramOf(c));
   }
   const QString returning = returningList(*this, target.columns);
   if (m_state == State::Inserting) {

@@ -60,6 +60,10 @@ class Dataset : public QObject {
   int fieldIndex(const QString& name) const;  // -1 when absent; case-insensitive as a fallback
   bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
   unsigned int fieldType(int col) const;
+  // The declared size of a field's column, from the result's type modifier (kept while closed).
+  TypeSize fieldSize(int col) const;
+  // Characters a text field's column holds (varchar(n), char(n)); 0 when unbounded or unknown.
+  int fieldLength(const QString& name) const;
 
   // Current row's value (the edit buffer while editing or inserting); invalid QVariant when
   // there is no current row. Throws DbError for an unknown field name.
@@ -112,6 +116,7 @@ class Dataset : public QObject {
   Target writeTarget();
   void requireSessionKeepsEdit();
   void loadBuffer();
+  Param paramOf(size_t col) const;
   void storeReturned(const Result& r, const Target& target, bool appendRow);
   friend class Session;
   void sessionClosing();
@@ -123,6 +128,7 @@ class Dataset : public QObject {
   std::vector<unsigned int> m_fieldTypes;
   std::vector<unsigned int> m_fieldTables;
   std::vector<int> m_fieldColumns;
+  std::vector<int> m_fieldModifiers;
   std::vector<Row> m_rows;
   int m_current = -1;
   bool m_eof = true;

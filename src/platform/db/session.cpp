@@ -43,6 +43,7 @@ QString Result::columnName(int col) const { return QString::fromUtf8(PQfname(m_r
 unsigned int Result::columnType(int col) const { return PQftype(m_res.get(), col); }
 unsigned int Result::columnTable(int col) const { return PQftable(m_res.get(), col); }
 int Result::columnFromTable(int col) const { return PQftablecol(m_res.get(), col); }
+int Result::columnModifier(int col) const { return PQfmod(m_res.get(), col); }
 
 int Result::columnIndex(const QString& name) const {
   if (!m_res) return -1;

@@ -51,6 +51,7 @@ class Result {
   unsigned int columnType(int col) const;
   unsigned int columnTable(int col) const;  // OID of the source table, 0 when computed
   int columnFromTable(int col) const;       // attribute number in that table, 0 when computed
+  int columnModifier(int col) const;        // the type modifier (see typeSize), -1 when none
   int columnIndex(const QString& name) const;  // -1 when absent
   bool isNull(int row, int col) const;
   QVariant value(int row, int col) const;

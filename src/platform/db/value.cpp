@@ -137,6 +137,20 @@ QByteArray Param::wireValue() const {
   return {};
 }
 
+TypeSize typeSize(unsigned int typeOid, int modifier) {
+  constexpr int kHeader = 4;  // the server counts its own length word into the modifier
+  TypeSize size;
+  if (modifier < kHeader) return size;
+  const int declared = modifier - kHeader;
+  if (typeOid == oid::Varchar || typeOid == oid::Bpchar) {
+    size.length = declared;
+  } else if (typeOid == oid::Numeric) {
+    size.precision = (declared >> 16) & 0xFFFF;
+    size.scale = ((declared & 0x7FF) ^ 1024) - 1024;  // 11 bits, signed
+  }
+  return size;
+}
+
 QString decodeNumericText(const char* data, int length) {
   if (length < 8) return {};
   const int ndigits = readBigEndian<qint16>(data);

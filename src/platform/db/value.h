@@ -58,6 +58,15 @@ inline constexpr unsigned int Bool = 16, Bytea = 17, Char = 18, Name = 19, Int8 
                               Interval = 1186, Numeric = 1700, Uuid = 2950, Jsonb = 3802;
 }
 
+// What a column's type modifier declares: the characters of varchar(n) and char(n), the
+// digits and decimals of numeric(p,s); 0 where the type declares none (text, numeric).
+struct TypeSize {
+  int length = 0;
+  int precision = 0;
+  int scale = 0;
+};
+TypeSize typeSize(unsigned int typeOid, int modifier);
+
 // Decodes one binary-format result value of the given type. Integers become qint32/qint64,
 // numeric becomes double (its exact text is available through decodeNumericText), dates and
 // times their Qt types, texts QString, bytea QByteArray. Types without a decoder come back

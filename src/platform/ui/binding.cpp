@@ -1,8 +1,11 @@
 #include "platform/ui/binding.h"
 
 #include "platform/ui/guard.h"
+#include "platform/ui/window.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QValidator>
 
@@ -27,14 +30,27 @@ bool FieldBinding::store(const QVariant& value) {
   db::Dataset* ds = dataset();
   if (!ds || !ds->isOpen()) return false;
   // The control already shows the value: it is not loaded again while the dataset takes it.
-  m_storing = true;
-  try {
-    ds->setValue(m_field, value);
-  } catch (...) {
-    m_storing = false;
-    throw;
+  const QScopedValueRollback guard(m_storing, true);
+  ds->setValue(m_field, value);
+  return true;
+}
+
+void FieldBinding::enter(const QVariant& value) {
+  guarded([&] {
+    if (!store(value)) load();
+  });
+}
+
+bool FieldBinding::startEditing() {
+  db::Dataset* ds = dataset();
+  if (!ds || !ds->isOpen()) return false;
+  if (ds->isEditing()) return true;
+  const QScopedValueRollback guard(m_storing, true);
+  if (ds->currentRow() >= 0) {
+    ds->edit();
+  } else {
+    ds->insert();
   }
-  m_storing = false;
   return true;
 }
 
@@ -46,8 +62,9 @@ class TextBinding::Limit : public QValidator {
   Limit(const TextBinding& owner, QObject* parent) : QValidator(parent), m_owner(owner) {}
 
   State validate(QString& input, int& pos) const override {
-    if (m_owner.m_loading || m_owner.m_maxChars <= 0) return Acceptable;
-    const qsizetype allowed = std::max<qsizetype>(m_owner.m_maxChars, m_owner.m_shownChars);
+    const int limit = m_owner.m_loading ? 0 : m_owner.maxChars();
+    if (limit <= 0) return Acceptable;
+    const qsizetype allowed = std::max<qsizetype>(limit, m_owner.m_shownChars);
     qsizetype excess = characterCount(input) - allowed;
     if (excess <= 0) return Acceptable;
     qsizetype end = std::clamp<qsizetype>(pos, 0, input.size());
@@ -76,14 +93,28 @@ class TextBinding::Limit : public QValidator {
 TextBinding::TextBinding(DataSource& source, QLineEdit* edit, const QString& field, int maxChars,
                          ValueFormat format, bool displayOnly)
     : FieldBinding(source, edit, field), m_maxChars(maxChars), m_format(format), m_displayOnly(displayOnly) {
-  if (!displayOnly) {
-    edit->setValidator(new Limit(*this, this));
-    connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { edited(text); });
-  }
+  edit->setValidator(new Limit(*this, this));
+  connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (!m_displayOnly) edited(text);
+  });
   connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_shownChars = characterCount(text); });
+  if (displayOnly) showReadOnly(edit, true);
 }
 
 QLineEdit* TextBinding::edit() const { return static_cast<QLineEdit*>(widget()); }
+
+int TextBinding::maxChars() const {
+  const db::Dataset* ds = dataset();
+  const int column = ds ? ds->fieldLength(field()) : 0;
+  if (column <= 0 || (m_maxChars > 0 && m_maxChars < column)) return std::max(m_maxChars, 0);
+  return column;
+}
+
+void TextBinding::setDisplayOnly(bool displayOnly) {
+  m_displayOnly = displayOnly;
+  if (QLineEdit* e = edit()) showReadOnly(e, displayOnly);
+  load();
+}
 
 void TextBinding::load() {
   QLineEdit* e = edit();
@@ -97,10 +128,12 @@ void TextBinding::load() {
   m_loading = false;
 }
 
-void TextBinding::edited(const QString& text) {
-  guarded([&] {
-    if (!store(text)) load();
-  });
+void TextBinding::edited(const QString& text) { enter(text); }
+
+void showReadOnly(QWidget* box, bool readOnly) {
+  QPalette p = box->palette();
+  p.setColor(QPalette::Base, readOnly ? kReadOnlyGrey : QApplication::palette(box).color(QPalette::Base));
+  box->setPalette(p);
 }
 
 // ---- DataSource --------------------------------------------------------------------------------
@@ -150,6 +183,11 @@ TextBinding* DataSource::bindText(QLineEdit* edit, const QString& field, int max
 
 TextBinding* DataSource::bindDisplay(QLineEdit* edit, const QString& field, ValueFormat format) {
   return bind<TextBinding>(edit, field, 0, format, true);
+}
+
+TextBinding* DataSource::bindMasked(QLineEdit* edit, const QString& field, QChar mask) {
+  setPasswordCharacter(edit, mask);
+  return bindDisplay(edit, field);
 }
 
 void DataSource::add(FieldBinding* b) {

@@ -3,6 +3,8 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/fieldformat.h"
 
+#include <QChar>
+#include <QColor>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -43,7 +45,13 @@ class FieldBinding : public QObject {
   QVariant current() const;
   // Writes a value the user entered. False when the dataset is closed (nothing is written).
   bool store(const QVariant& value);
+  // What the user typed or picked: stored, or the field shown again while the dataset is closed.
+  // A failure is shown by the general error report.
+  void enter(const QVariant& value);
   bool storing() const { return m_storing; }
+  // Starts editing the current row (inserting on an empty result) for an entry that holds no
+  // value yet, such as half a date. False when the dataset is closed.
+  bool startEditing();
 
  private:
   DataSource* m_source;
@@ -52,10 +60,11 @@ class FieldBinding : public QObject {
   bool m_storing = false;
 };
 
-// A line edit bound to a text field. At most `maxChars` characters (0: no limit) may be typed
-// or pasted, counted as the database counts them; a pasted text is cut to fit. A longer stored
-// value is shown whole and may be shortened but not lengthened. While the dataset is closed the
-// edit takes no input; a display binding never does.
+// A line edit bound to a text field. At most as many characters as the field's column holds
+// may be typed or pasted (fewer where `maxChars` says so; 0: the column's length), counted as
+// the database counts them; a pasted text is cut to fit. A longer stored value is shown whole
+// and may be shortened but not lengthened. While the dataset is closed the edit takes no input;
+// a display binding never does and shows on grey.
 class TextBinding : public FieldBinding {
   Q_OBJECT
  public:
@@ -63,7 +72,11 @@ class TextBinding : public FieldBinding {
               ValueFormat format = ValueFormat::Auto, bool displayOnly = false);
 
   QLineEdit* edit() const;
-  int maxChars() const { return m_maxChars; }
+  // The characters the edit takes now: the column's length, or fewer; 0 when unbounded.
+  int maxChars() const;
+  bool isDisplayOnly() const { return m_displayOnly; }
+  // A box that is read-only on grey most of the time and editable at a screen's moment.
+  void setDisplayOnly(bool displayOnly);
   void load() override;
 
  private:
@@ -76,6 +89,11 @@ class TextBinding : public FieldBinding {
   bool m_loading = false;
   qsizetype m_shownChars = 0;  // characters in the edit before the change being validated
 };
+
+// The grey of the boxes that show a value the user does not type (codes, stamps, passwords).
+inline const QColor kReadOnlyGrey(0xD4, 0xD0, 0xC8);
+// Paints a box grey while it only shows its value, white again when it takes input.
+void showReadOnly(QWidget* box, bool readOnly);
 
 // The dataset behind a screen's controls (a data source): keeps every binding showing the
 // current row and tells when the state, the row or a value changed, for the screens' rules
@@ -96,6 +114,8 @@ class DataSource : public QObject {
   TextBinding* bindText(QLineEdit* edit, const QString& field, int maxChars = 0);
   // A read-only text control: the field's value in the given format.
   TextBinding* bindDisplay(QLineEdit* edit, const QString& field, ValueFormat format = ValueFormat::Auto);
+  // A read-only text control that shows every character of the value as `mask` (a password).
+  TextBinding* bindMasked(QLineEdit* edit, const QString& field, QChar mask = QLatin1Char('#'));
   // Any other kind of binding: B(DataSource&, args…). The source owns it.
   template <class B, class... Args>
   B* bind(Args&&... args) {

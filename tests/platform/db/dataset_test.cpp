@@ -196,6 +196,39 @@ TEST_F(DatasetTest, typed_parameters_and_nulls_round_trip) {
   EXPECT_EQ(scalar(QStringLiteral("select 10000.01::numeric(15,2)")).toDouble(), 10000.01);
 }
 
+TEST_F(DatasetTest, declared_sizes_come_from_the_result) {
+  sql(QStringLiteral("create table t (codigo serial primary key, v varchar(9), c char(2), tx text,"
+                     " n numeric(15,2), u numeric, neg numeric(4,-2), i integer)"));
+  Dataset ds(*session);
+  ds.setSql(QStringLiteral("select *, v || 'x' as computed from t"));
+  ds.open();
+  auto size = [&](const char* f) { return ds.fieldSize(ds.fieldIndex(QLatin1String(f))); };
+  EXPECT_EQ(size("v").length, 9);
+  EXPECT_EQ(size("c").length, 2);
+  EXPECT_EQ(size("tx").length, 0);
+  EXPECT_EQ(size("n").precision, 15);
+  EXPECT_EQ(size("n").scale, 2);
+  EXPECT_EQ(size("u").precision, 0);
+  EXPECT_EQ(size("neg").scale, -2);
+  EXPECT_EQ(size("i").length, 0);
+  EXPECT_EQ(ds.fieldLength(QStringLiteral("computed")), 0) << "a computed text declares no length";
+  ds.close();
+  EXPECT_EQ(ds.fieldLength(QStringLiteral("V")), 9) << "kept while closed, found without regard to case";
+  EXPECT_EQ(ds.fieldLength(QStringLiteral("absent")), 0);
+}
+
+TEST_F(DatasetTest, decimal_text_on_a_numeric_field_is_stored_exactly) {
+  sql(QStringLiteral("create table t (codigo serial primary key, n numeric)"));
+  const QString exact = QStringLiteral("12345678901234567890.123456789");
+  Dataset ds(*session);
+  ds.setSql(QStringLiteral("select * from t"));
+  ds.open();
+  ds.insert();
+  ds.setValue(QStringLiteral("n"), exact);
+  ds.post();
+  EXPECT_EQ(scalar(QStringLiteral("select n::text from t")).toString(), exact) << "a double would have rounded it";
+}
+
 TEST_F(DatasetTest, text_bound_where_an_integer_is_expected) {
   const int cargo = addCargo(QStringLiteral("Enfermeiro"));
   Dataset ds(*session);
