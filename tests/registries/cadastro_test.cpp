@@ -38,6 +38,9 @@ const QDate kDataServidor(2026, 3, 10);  // not the machine's date: the stamp mu
 const QTime kAgora(14, 35, 7);
 const QString kSalvo = QStringLiteral("Dados Salvos com Sucesso.");
 const QString kNaoExclui = QStringLiteral("Não é Possível Excluir, Registro Já em uso por outra tabela");
+const QString kNaoSalvo = QStringLiteral(
+    "A conexão com o servidor caiu durante a gravação e os dados não foram salvos; o que foi digitado continua na "
+    "tela para salvar de novo.");
 
 class Cadastro : public test::DbTest {
  protected:
@@ -723,10 +726,11 @@ TEST_F(Cadastro, a_save_through_a_lost_connection_stores_the_typed_row_once_afte
   perderConexao();
 
   tecla(Qt::Key_F2);
-  ASSERT_EQ(tipos(), std::vector<RecordedPrompt::Kind>{RecordedPrompt::Kind::Error});
-  EXPECT_FALSE(prompts.prompts()[0].text.isEmpty());
-  EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("MOTORISTA"));
+  ASSERT_EQ(prompts.texts(), QStringList{kNaoSalvo});
+  // The watch reconnects at once, and what was typed comes back with the connection.
+  ASSERT_TRUE(test::waitFor([&] { return frm->DBEditNome->text() == QStringLiteral("MOTORISTA"); }));
   EXPECT_TRUE(frm->btSalvar->isEnabled());
+  EXPECT_TRUE(mensagens.mensagens().empty()) << "the server answers: no loss message";
 
   tecla(Qt::Key_F2);
   EXPECT_EQ(prompts.texts().back(), kSalvo);
