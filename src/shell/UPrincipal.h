@@ -147,7 +147,7 @@ class Tfrmprincipal : public QMainWindow {
   bool Permitido(const QString& tela);
   void AniversariantesDoDia();
   void AtualizarRotulos();
-  bool BaixarSuporte(const QString& programa, const QString& endereco, const QString& resumo);
+  bool BaixarSuporte(const QString& programa, const QString& endereco, const QString& resumo, qint64 tamanhoMaximo);
 
   bool m_mostrada = false;
 };
