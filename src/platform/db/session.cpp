@@ -275,13 +275,15 @@ Session::Answer Session::await(std::optional<Clock::time_point> deadline) {
     a.outcome = o;
     return a;
   };
+  // Nothing can have come back before the first wait: the socket is read once it is readable.
+  bool readable = false;
   for (;;) {
     if (m_conn != conn) return give(Outcome::Lost);  // closed while the hook ran
     const int flushed = PQflush(conn);
     if (flushed < 0) return give(Outcome::Lost);
     if (flushed == 0) a.sent = true;
-    if (PQconsumeInput(conn) == 0) return give(Outcome::Lost);
-    while (!PQisBusy(conn)) {
+    if (readable && PQconsumeInput(conn) == 0) return give(Outcome::Lost);
+    while (readable && !PQisBusy(conn)) {
       PGresult* r = PQgetResult(conn);
       if (!r) {
         if (PQstatus(conn) != CONNECTION_OK) return give(Outcome::Lost);
@@ -306,8 +308,9 @@ Session::Answer Session::await(std::optional<Clock::time_point> deadline) {
     std::optional<Clock::time_point> limit = deadline;
     if (cancelBy && (!limit || *cancelBy < *limit)) limit = cancelBy;
     if (limit && Clock::now() >= *limit) return give(cancelBy && limit == cancelBy ? Outcome::Unanswered : Outcome::TimedOut);
-    if (wait.poll(PQsocket(conn), flushed == 1 ? POLLIN | POLLOUT : POLLIN, limit) == Wait::Socket::Failed)
-      return give(Outcome::Lost);
+    const Wait::Socket ready = wait.poll(PQsocket(conn), flushed == 1 ? POLLIN | POLLOUT : POLLIN, limit);
+    if (ready == Wait::Socket::Failed) return give(Outcome::Lost);
+    readable = readable || ready == Wait::Socket::Ready;
   }
 }
 

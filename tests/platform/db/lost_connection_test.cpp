@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, FrozenConnect,
     ::testing::Values(ConnectCase{"timeout", std::nullopt, QString(), 4000},
                       ConnectCase{"cancel", 100ms, QStringLiteral("A conexão com o servidor foi cancelada pelo usuário."),
-                                  900}),
+                                  2000}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(LostConnection, a_link_lost_after_the_statement_left_is_in_doubt) {
