@@ -156,6 +156,7 @@ struct Keywords {
 
 Keywords connectionKeywords(const ConnectionParams& params) {
   Keywords kw;
+  // Honoured by the library's blocking connects only; open() keeps the same deadline itself.
   kw.add("connect_timeout", QString::number(std::max(1, params.connectTimeoutSeconds)));
   kw.add("keepalives", QStringLiteral("1"));
   kw.add("keepalives_idle", QStringLiteral("10"));
