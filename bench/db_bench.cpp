@@ -1,4 +1,6 @@
-// The staff name search and large document fetches through Dataset, beside raw libpq.
+// The staff name search, one-row round trips and large document fetches through our layers,
+// beside raw libpq. Statements are awaited on the socket with a wait hook installed, as in the
+// program.
 #include "benchutil.h"
 
 #include "platform/db/dataset.h"
@@ -9,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace velorin;
@@ -67,10 +70,28 @@ long long searchThroughLibpq(PGconn* c, const QString& pattern) {
   return touched;
 }
 
+// The empty search's answer alone (every servant: at 1,000,000 rows, long work that streams in
+// while the session waits on the socket), both binary, no cell decoded on either side: what the
+// wait costs beside the library's blocking call.
+void benchLongAnswer(db::Session& s, int size) {
+  const QByteArray sql = QString(kSearchLine + QLatin1Char('\n') + kOrderLine).replace(QStringLiteral(":Nome"), QStringLiteral("$1")).toUtf8();
+  const QString text = QString::fromUtf8(sql);
+  long long rows = 0;
+  const Pair t = bench::medianPair(
+      5, [&] { rows += s.execRaw(text, {db::Param::text(QStringLiteral("%"))}).rowCount(); },
+      [&] {
+        const char* values[] = {"%"};
+        PGresult* r = PQexecParams(s.handle(), sql.constData(), 1, nullptr, values, nullptr, nullptr, 1);
+        rows += PQntuples(r);
+        PQclear(r);
+      });
+  std::printf("%-9d %-12s %8d %10.2f %10.2f %7.3f\n", size, "answer-only", size, t.ours, t.raw, t.ratio());
+}
+
 // Both paths run on the same server connection, so that only the client layers differ
 // (separate backends land on different cores and differ by more than the layers do).
 void benchSearch(db::Session& s, PGconn* raw) {
-  std::printf("\nStaff name search (Dataset vs raw libpq; median ms of 15 runs)\n");
+  std::printf("\nStaff name search (Dataset vs raw libpq; median ms of 15 runs; the whole list's answer alone, 5)\n");
   std::printf("%-9s %-12s %8s %10s %10s %7s\n", "rows", "pattern", "matches", "Dataset", "libpq", "ratio");
   const struct {
     const char* label;
@@ -92,7 +113,57 @@ void benchSearch(db::Session& s, PGconn* raw) {
       std::printf("%-9d %-12s %8lld %10.2f %10.2f %7.3f\n", size, p.label, count.value(0).toLongLong(), t.ours,
                   t.raw, t.ratio());
     }
+    benchLongAnswer(s, size);
   }
+}
+
+// Stands in for the program's wait notice: the hook only runs once a slice has gone by without
+// an answer, so it must cost nothing on a quick statement.
+struct CountingHook : db::WaitHook {
+  long long slices = 0;
+  void waiting(db::Session&, std::chrono::milliseconds) override { ++slices; }
+  void waitEnded(db::Session&) override {}
+};
+
+// The smallest statement, as the program runs many (the rights check, the server's date): the
+// session's asynchronous wait and the dataset beside the library's blocking call.
+void benchRoundTrip(db::Session& s) {
+  constexpr int kCalls = 2000;
+  const char* const sql = "select current_date as DataAtual";
+  const QString text = QString::fromLatin1(sql);
+  std::printf("\nRound trip (one-row statement; median µs per call of 15 runs of %d calls)\n", kCalls);
+  std::printf("%-22s %10s %10s %7s\n", "through", "ours", "libpq", "ratio");
+  long long sink = 0;
+  auto viaLibpq = [&] {
+    for (int i = 0; i < kCalls; ++i) {
+      PGresult* r = PQexecParams(s.handle(), sql, 0, nullptr, nullptr, nullptr, nullptr, 1);
+      sink += PQntuples(r) + PQgetlength(r, 0, 0);
+      PQclear(r);
+    }
+  };
+  auto viaSession = [&] {
+    for (int i = 0; i < kCalls; ++i) {
+      const db::Result r = s.execRaw(text);
+      sink += r.rowCount() + r.rawLength(0, 0);
+    }
+  };
+  auto viaDataset = [&] {
+    for (int i = 0; i < kCalls; ++i) {
+      db::Dataset ds(s);
+      ds.setSql(text);
+      ds.open();
+      sink += ds.rowCount() + ds.value(0).toDate().day();
+    }
+  };
+  const struct {
+    const char* label;
+    std::function<void()> ours;
+  } paths[] = {{"Session::execRaw", viaSession}, {"Dataset open + value", viaDataset}};
+  for (const auto& p : paths) {
+    const Pair t = bench::medianPair(15, p.ours, viaLibpq);
+    std::printf("%-22s %10.1f %10.1f %7.3f\n", p.label, t.ours * 1000 / kCalls, t.raw * 1000 / kCalls, t.ratio());
+  }
+  if (sink == 42) std::printf(" ");
 }
 
 void benchBlobs(db::Session& s, PGconn* raw) {
@@ -156,12 +227,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   db::Session session;
+  CountingHook hook;
+  session.setWaitHook(&hook);
   db::ConnectionParams p;
   p.conninfo = conninfo;
   session.open(p);
   const bench::RawConn raw = bench::rawConnect(conninfo);
   const QStringList args = QCoreApplication::arguments();
-  if (!args.contains(QStringLiteral("--blobs-only"))) benchSearch(session, raw.get());
+  if (!args.contains(QStringLiteral("--blobs-only"))) {
+    benchRoundTrip(session);
+    benchSearch(session, raw.get());
+  }
   if (!args.contains(QStringLiteral("--search-only"))) benchBlobs(session, raw.get());
+  std::printf("\nwait hook slices: %lld\n", hook.slices);
   return 0;
 }

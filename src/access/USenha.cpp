@@ -1,5 +1,6 @@
 #include "access/USenha.h"
 
+#include "access/Ulogin.h"
 #include "access/passwords.h"
 #include "core/Usessao.h"
 #include "platform/ui/guard.h"
@@ -16,6 +17,10 @@
 #include <algorithm>
 
 namespace velorin::access {
+
+// A password set here can be typed at login.
+static_assert(TfrmLogin::MaximoSenha == kMaxPasswordChars);
+static_assert(TfrmSenhaAlterar::MaximoSenha <= kMaxPasswordChars);
 
 namespace {
 
@@ -125,6 +130,12 @@ void TfrmSenhaAlterar::btConfirmarClick() {
   btConfirmar->setFocus();
   if (EditConfSenha->text() != EditSenha->text()) {
     ui::notice(QStringLiteral("A Senha não Confere"));
+    EditSenha->setFocus();
+    return;
+  }
+  // A pasted tab or line break, or what does not fit the hash, is refused with the entries kept.
+  if (const QString problema = passwordProblem(EditSenha->text().toUpper()); !problema.isEmpty()) {
+    ui::notice(problema);
     EditSenha->setFocus();
     return;
   }

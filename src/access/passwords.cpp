@@ -2,6 +2,7 @@
 
 #include <crypt.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -13,6 +14,23 @@ int g_cost = 12;
 
 int bcryptCost() { return g_cost; }
 void setBcryptCost(int cost) { g_cost = cost; }
+
+bool hasControlCharacters(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    const QChar::Category k = c.category();
+    return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+  });
+}
+
+QString passwordProblem(const QString& password) {
+  if (hasControlCharacters(password))
+    return QStringLiteral("A senha não pode ter caracteres de controle, como tabulação ou quebra de linha.");
+  if (password.size() > kMaxPasswordChars)
+    return QStringLiteral("A senha pode ter no máximo %1 caracteres.").arg(kMaxPasswordChars);
+  if (password.toUtf8().size() > kMaxPasswordBytes)
+    return QStringLiteral("A senha é longa demais para ser guardada: use menos letras acentuadas ou símbolos.");
+  return {};
+}
 
 bool isPasswordHash(const QString& stored) {
   return stored.size() == 60 && (stored.startsWith(QLatin1String("$2b$")) || stored.startsWith(QLatin1String("$2a$")) ||

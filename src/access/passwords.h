@@ -8,6 +8,16 @@ namespace velorin::access {
 // Passwords are kept as bcrypt hashes ($2b$, 60 characters) of the upper-cased password.
 // bcrypt reads only 72 bytes, so longer passwords are refused when they are set.
 inline constexpr int kMaxPasswordBytes = 72;
+// The login box takes this many characters: a longer password could never be typed there.
+inline constexpr int kMaxPasswordChars = 30;
+
+// A control character (NUL, tab, a line break…) or a line or paragraph separator: nothing a box
+// can take, and a NUL would cut the password short in the hash.
+bool hasControlCharacters(const QString& text);
+
+// Why a password (upper-cased, as it will be compared) cannot be set, in one sentence for the
+// user; empty when it can. Every place that sets a password asks first.
+QString passwordProblem(const QString& password);
 
 // Cost used for new hashes: 12 in the program; tests may lower it.
 int bcryptCost();

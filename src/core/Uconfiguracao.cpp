@@ -67,6 +67,9 @@ ConfVelorin ConfVelorin::ler(const QString& caminho) {
   c.SuporteEndereco = valor(suporte, QStringLiteral("Endereco"));
   c.SuporteSha256 = valor(suporte, QStringLiteral("Sha256"));
   c.SuporteTelefone = valor(suporte, QStringLiteral("Telefone"));
+  bool mbOk = false;
+  const qint64 mb = valor(suporte, QStringLiteral("TamanhoMaximoMB")).toLongLong(&mbOk);
+  if (mbOk && mb > 0 && mb <= 1024 * 1024) c.SuporteTamanhoMaximo = mb * 1024 * 1024;
   c.SenhaPadrao = ini.readString(QStringLiteral("Conexao"), QStringLiteral("SenhaPadrao")).left(kMaxValor);
   c.CepEndereco = valor(QStringLiteral("CEP"), QStringLiteral("Endereco"));
   return c;

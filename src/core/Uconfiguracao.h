@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/session.h"
+#include "platform/desktop/download.h"
 
 #include <QString>
 
@@ -25,6 +26,9 @@ struct ConfVelorin {
   QString SuporteEndereco;      // [Suporte] Endereco
   QString SuporteSha256;        // [Suporte] Sha256
   QString SuporteTelefone;      // [Suporte] Telefone
+  // [Suporte] TamanhoMaximoMB: the largest support program fetched, in bytes; a value that is
+  // not a positive whole number of megabytes keeps the default of 256 MB.
+  qint64 SuporteTamanhoMaximo = desktop::DownloadOptions::kDefaultMaxBytes;
   QString SenhaPadrao;          // [Conexao] SenhaPadrao: the password of a new Conexao.ini
   QString CepEndereco;          // [CEP] Endereco: the CEP service, %1 for the digits; empty: no lookup
 

@@ -75,9 +75,10 @@ QString TDmControle::FormataCPFCNPJ(const QString& numero) {
   return {};
 }
 
-bool TDmControle::BaixaArquivo(const QString& endereco, const QString& arquivo) {
+bool TDmControle::BaixaArquivo(const QString& endereco, const QString& arquivo, qint64 tamanhoMaximo) {
   desktop::DownloadOptions opcoes;
   opcoes.userAgent = TituloAplicacao;
+  opcoes.maxBytes = tamanhoMaximo;
   return desktop::downloadFile(QUrl(endereco, QUrl::StrictMode), arquivo, opcoes);
 }
 

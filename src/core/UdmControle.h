@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/download.h"
+
 #include <QObject>
 #include <QString>
 
@@ -37,9 +39,10 @@ class TDmControle : public QObject {
   QString FormataCPFCNPJ(const QString& numero);
 
   // Copies the resource at `endereco` into the file `arquivo`; true when the whole resource
-  // arrived. The file is replaced only then. Throws desktop::FileError when the file cannot be
-  // written.
-  bool BaixaArquivo(const QString& endereco, const QString& arquivo);
+  // arrived, within `tamanhoMaximo` bytes. The file is replaced only then. Throws
+  // desktop::FileError when the file cannot be written.
+  bool BaixaArquivo(const QString& endereco, const QString& arquivo,
+                    qint64 tamanhoMaximo = desktop::DownloadOptions::kDefaultMaxBytes);
 };
 
 // The control module of the running program (null before its creation and after its end).

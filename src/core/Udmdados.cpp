@@ -5,6 +5,7 @@
 #include "core/Usessao.h"
 #include "platform/desktop/termination.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/waitnotice.h"
 
 #include <QDialog>
 #include <QDir>
@@ -71,6 +72,7 @@ TDmdados::TDmdados(FonteParametros parametros, QObject* parent)
 
 TDmdados::~TDmdados() {
   DataModuleDestroy();
+  m_espera.reset();
   if (Dmdados == this) Dmdados = nullptr;
 }
 
@@ -79,6 +81,18 @@ void TDmdados::DataModuleCreate(const FonteParametros& parametros) {
   TConexao.stop();
   connect(&TConexao, &QTimer::timeout, this, [this] { TConexaoTimer(); });
   connect(&DataBase, &db::Session::afterConnect, this, [this] { DataBaseAfterConnect(); });
+  // A connection lost under a statement is not left for the next tick: the loss message (or the
+  // silent reconnection) follows at once, once the statement's handler is done.
+  connect(&DataBase, &db::Session::connectionLost, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      if (m_verificando || desktop::terminationRequested()) return;
+      const bool ativo = TConexao.isActive();
+      TConexaoTimer();
+      if (!ativo) TConexao.stop();  // a watch that was stopped stays stopped
+    });
+  });
+  m_espera = std::make_unique<ui::WaitNotice>(DataBase);
+  DataBase.setCancelDeadline(std::chrono::milliseconds(LimitePingMs));
 
   QDir().mkpath(PastaProduto());
 
@@ -127,8 +141,10 @@ void TDmdados::DataBaseAfterConnect() {
 }
 
 void TDmdados::TConexaoTimer() {
+  if (m_verificando || DataBase.isBusy()) return;
   // No other tick runs while this one waits for the server or for the user.
   TConexao.stop();
+  m_verificando = true;
   bool responde = true;  // an error of the ping itself is reported and is not a lost connection
   ui::guarded([&] { responde = DataBase.ping(LimitePingMs); });
   if (!responde) {
@@ -141,6 +157,7 @@ void TDmdados::TConexaoTimer() {
                QStringLiteral("Tentar"));
     }
   }
+  m_verificando = false;
   if (!desktop::terminationRequested()) TConexao.start();
 }
 

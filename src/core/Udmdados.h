@@ -8,7 +8,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+
+namespace velorin::ui {
+class WaitNotice;
+}
 
 namespace velorin::core {
 
@@ -20,7 +25,10 @@ class ErroConversao : public std::runtime_error {
 
 // The data module: owns the one database session of the process (every query of every screen
 // runs on DataBase), reads the server's date once, and watches the session every 3 s,
-// reconnecting silently when the server is back and asking the user while it is not.
+// reconnecting silently when the server is back and asking the user while it is not. Statements
+// wait for the server with the window alive and the notice that offers to cancel; a connection
+// that a statement lost is looked at by the watch at once. A tick that falls while a statement
+// waits is skipped: the statement itself is talking to the server.
 class TDmdados : public QObject {
   Q_OBJECT
  public:
@@ -42,7 +50,8 @@ class TDmdados : public QObject {
   QTimer TConexao;
 
   static constexpr int IntervaloConexaoMs = 3000;
-  // A ping that gets no answer within this time counts as a lost connection.
+  // A ping that gets no answer within this time counts as a lost connection, and so does a
+  // statement whose server answers neither it nor its cancel within this time.
   static constexpr int LimitePingMs = 2000;
 
   // The self-inverse scrambling of stored passwords: every byte of the text's UTF-8 form XOR
@@ -63,7 +72,9 @@ class TDmdados : public QObject {
   void TConexaoTimer();
   void LerDataServidor();
 
+  std::unique_ptr<ui::WaitNotice> m_espera;
   bool m_criando = false;
+  bool m_verificando = false;  // a tick is talking to the server or to the user
 };
 
 // The data module of the running program (null before its creation and after its end).

@@ -290,7 +290,14 @@ void TfrmCadastro::btNovoClick() {
 }
 
 void TfrmCadastro::btSalvarClick() {
-  if (!core::Permite(m_config.tela, core::Acao::Alterar)) return;
+  try {
+    if (!core::Permite(m_config.tela, core::Acao::Alterar)) return;
+  } catch (const db::DbError& e) {
+    // The connection fell before anything was written: what was typed comes back with it.
+    if (!e.isConnectionFailure()) throw;
+    ui::notice(ui::DataSource::lostWriteText(db::LostWrite::Kind::Update, db::WriteOutcome::NotStored));
+    return;
+  }
   DsCadastro->restorePending();  // a change kept across a lost connection
   if (!sqlCadastro->isEditing()) return;
   const TCarimbo carimbo = CarimboAoSalvar(sqlCadastro->value(QStringLiteral("codigo")), m_config.horaEmTodoSalvar,
@@ -300,8 +307,9 @@ void TfrmCadastro::btSalvarClick() {
     if (carimbo.hora) sqlCadastro->setValue(QStringLiteral("hora"), *carimbo.hora);
     sqlCadastro->post();
   } catch (const db::DbError& e) {
-    // The row stays as typed, still being edited, so that it can be corrected and saved again.
-    ui::showError(e.serverText());
+    // A lost connection is settled by the data source once the server is back: it says whether
+    // the row was stored. Any other failure keeps the row as typed, still being edited.
+    if (!e.isConnectionFailure()) ui::showError(e.serverText());
     return;
   }
   btSalvar->setEnabled(false);
@@ -314,8 +322,9 @@ void TfrmCadastro::BtExcluirClick() {
   if (!sqlCadastro->isOpen() || sqlCadastro->value(QStringLiteral("codigo")).toLongLong() <= 0) return;
   try {
     sqlCadastro->remove();
-  } catch (const db::DbError&) {
-    ui::notice(kNaoExclui);
+  } catch (const db::DbError& e) {
+    // A lost connection: the data source says whether the row went, once the server is back.
+    if (!e.isConnectionFailure()) ui::notice(kNaoExclui);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/report/designer.h"
 #include "platform/report/preview.h"
 #include "platform/report/reporterror.h"
+#include "platform/report/template.h"
 #include "platform/ui/prompts.h"
 #include "reports/Ufontedados.h"
 
@@ -38,13 +39,23 @@ TImpressao::TImpressao(db::Session& DataBase, QString pastaPrograma, QWidget* ow
   };
 }
 
+namespace {
+
+// The text that tells the user a local template was not shared because it does not load.
+QString TextoModeloDanificado(const QString& arquivo, const QString& guardado, const QString& motivo) {
+  return QStringLiteral("O modelo de relatório %1 está danificado e não foi gravado no banco de dados (%2). "
+                        "Ele foi guardado como %3, e a impressão usa o modelo armazenado.")
+      .arg(QDir::toNativeSeparators(arquivo), motivo, QFileInfo(guardado).fileName());
+}
+
+}  // namespace
+
 QString TImpressao::SincronizaModelo(int codigo, const QString& arquivo) {
   const QString path = QDir(m_pasta).filePath(arquivo);
   db::Dataset sqlrel(m_session);
   sqlrel.setSql(QStringLiteral("select * from relatorios where codigo=%1").arg(codigo));
 
   if (QFileInfo::exists(path)) {
-    // The local file wins: its bytes become the stored template.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
       throw report::ReportError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, file.errorString()));
@@ -52,17 +63,35 @@ QString TImpressao::SincronizaModelo(int codigo, const QString& arquivo) {
     if (file.error() != QFileDevice::NoError)
       throw report::ReportError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, file.errorString()));
     file.close();
-    sqlrel.open();
-    if (sqlrel.isEmpty()) {
-      // The row is missing: store it under its code.
-      sqlrel.insert();
-      sqlrel.setValue(QStringLiteral("codigo"), codigo);
-    } else {
-      sqlrel.edit();
+    // Only a template that loads is shared: a damaged one would reach every workstation.
+    QString motivo;
+    try {
+      report::parseTemplate(bytes, path);
+    } catch (const report::ReportError& e) {
+      motivo = e.text();
     }
-    sqlrel.setValue(QStringLiteral("arquivo"), bytes);
-    sqlrel.post();
-    return path;
+    if (motivo.isNull()) {
+      // The local file wins: its bytes become the stored template.
+      sqlrel.open();
+      if (sqlrel.isEmpty()) {
+        // The row is missing: store it under its code.
+        sqlrel.insert();
+        sqlrel.setValue(QStringLiteral("codigo"), codigo);
+      } else {
+        sqlrel.edit();
+      }
+      sqlrel.setValue(QStringLiteral("arquivo"), bytes);
+      sqlrel.post();
+      return path;
+    }
+    // Kept aside before the stored template takes its place, so that nobody's work is lost.
+    const QString guardado = path + QStringLiteral(".danificado");
+    QFile::remove(guardado);
+    if (!QFile::rename(path, guardado))
+      throw report::ReportError(QStringLiteral("O modelo de relatório %1 está danificado e não foi possível guardá-lo "
+                                               "como %2; nada foi impresso.")
+                                    .arg(QDir::toNativeSeparators(path), QFileInfo(guardado).fileName()));
+    ui::notice(TextoModeloDanificado(path, guardado, motivo));
   }
 
   sqlrel.open();

@@ -36,8 +36,10 @@ class TImpressao {
  public:
   TImpressao(db::Session& DataBase, QString pastaPrograma, QWidget* owner = nullptr);
 
-  // Local file first: an existing file is stored into the row of the code; without a file,
-  // the stored template is written to it. Returns the file's full path.
+  // Local file first: an existing file that loads as a template is stored into the row of the
+  // code; without a file, the stored template is written to it. A local file that does not load
+  // is never stored: it is kept aside as <name>.danificado, the user is told which file it is,
+  // and the stored template takes its place. Returns the file's full path.
   QString SincronizaModelo(int codigo, const QString& arquivo);
 
   void Imprimir(int codigo, const QString& arquivo, report::DataSource& dados, ModoImpressao modo);

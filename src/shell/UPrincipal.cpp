@@ -511,7 +511,8 @@ void Tfrmprincipal::RodarArquivoComandos(const QString& arquivo, const QString& 
         QStringLiteral("Não foi possível iniciar o arquivo de comandos %1.").arg(QDir::toNativeSeparators(arquivo)));
 }
 
-bool Tfrmprincipal::BaixarSuporte(const QString& programa, const QString& endereco, const QString& resumoTexto) {
+bool Tfrmprincipal::BaixarSuporte(const QString& programa, const QString& endereco, const QString& resumoTexto,
+                                  qint64 tamanhoMaximo) {
   const QUrl url(endereco.trimmed(), QUrl::StrictMode);
   if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty()) {
     ui::notice(kEnderecoHttps);
@@ -525,7 +526,7 @@ bool Tfrmprincipal::BaixarSuporte(const QString& programa, const QString& endere
   // Fetched beside the program and moved into place only once its digest is the expected one.
   const QString parcial = programa + QStringLiteral(".download");
   QFile::remove(parcial);
-  if (!core::DmControle->BaixaArquivo(url.toString(QUrl::FullyEncoded), parcial)) {
+  if (!core::DmControle->BaixaArquivo(url.toString(QUrl::FullyEncoded), parcial, tamanhoMaximo)) {
     ui::notice(kFalhaDownload);
     return false;
   }
@@ -549,7 +550,8 @@ void Tfrmprincipal::btSolicitarSuporteClick() {
   const QString programa = Locais.pastaPrograma + QLatin1Char('/') + NomeProgramaSuporte;
   if (!QFileInfo::exists(programa) &&
       ui::confirm(kSuporteRemoto, QStringLiteral("Não foi encontrado o programa em sua maquina, Deseja Baixar?")))
-    BaixarSuporte(programa, configuracao.SuporteEndereco, configuracao.SuporteSha256);
+    BaixarSuporte(programa, configuracao.SuporteEndereco, configuracao.SuporteSha256,
+                  configuracao.SuporteTamanhoMaximo);
   if (!QFileInfo::exists(programa)) return;
   if (!ui::confirm(kSuporteRemoto, QStringLiteral("Você tem Certeza? Após abrir o progama de suporte remoto ligue para ") +
                                        configuracao.SuporteTelefone + QStringLiteral(" e Informe Sua Id.")))

@@ -146,7 +146,7 @@ class Tfrmprincipal : public QMainWindow {
   void Rolar(int pixels);
   void AniversariantesDoDia();
   void AtualizarRotulos();
-  bool BaixarSuporte(const QString& programa, const QString& endereco, const QString& resumo);
+  bool BaixarSuporte(const QString& programa, const QString& endereco, const QString& resumo, qint64 tamanhoMaximo);
   // Writes a command file with the text built (a path refused by the builder is told to the
   // user and nothing is written) and starts it without waiting.
   void RodarArquivoComandos(const QString& arquivo, const QString& pastaTrabalho,

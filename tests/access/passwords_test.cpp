@@ -34,4 +34,36 @@ TEST(Passwords, bcrypt_limit_and_legacy_values) {
   EXPECT_FALSE(constantTimeEquals("abc", "ab"));
 }
 
+// Exactly what the login box takes: 30 characters, no control character, and what fits the hash.
+struct Limite {
+  const char* name;
+  QString senha;
+  QString problema;  // empty: accepted
+};
+void PrintTo(const Limite& l, std::ostream* os) { *os << l.name; }
+
+class LimiteDaSenha : public ::testing::TestWithParam<Limite> {};
+
+TEST_P(LimiteDaSenha, a_password_is_accepted_exactly_as_the_login_box_takes_it) {
+  EXPECT_EQ(passwordProblem(GetParam().senha), GetParam().problema);
+}
+
+const QString kMaximo = QStringLiteral("A senha pode ter no máximo 30 caracteres.");
+const QString kControle =
+    QStringLiteral("A senha não pode ter caracteres de controle, como tabulação ou quebra de linha.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LimiteDaSenha,
+    ::testing::Values(Limite{"thirty_characters", QString(30, QLatin1Char('A')), QString()},
+                      Limite{"thirty_one_characters", QString(31, QLatin1Char('A')), kMaximo},
+                      Limite{"seventy_two_characters", QString(72, QLatin1Char('A')), kMaximo},
+                      Limite{"a_nul", QStringLiteral("ABC") + QChar(0) + QStringLiteral("DEF"), kControle},
+                      Limite{"a_line_break", QStringLiteral("ABC\nDEF"), kControle},
+                      Limite{"a_paragraph_separator", QStringLiteral("ABC") + QChar(0x2029), kControle},
+                      Limite{"accented_capitals", QStringLiteral("AÇÃO É SÓ"), QString()},
+                      Limite{"over_72_bytes_in_30_characters", QString(25, QChar(0x20AC)),
+                             QStringLiteral("A senha é longa demais para ser guardada: use menos letras acentuadas ou "
+                                            "símbolos.")}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace

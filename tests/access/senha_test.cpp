@@ -137,4 +137,21 @@ TEST_F(SenhaAlterarTest, at_most_twenty_characters_typed_or_pasted) {
   EXPECT_EQ(frm->EditConfSenha->text(), QStringLiteral("ÃÉSSXXXXXXXXXXXXXXXX"));
 }
 
+// A pasted tab or line break reaches the boxes; such a password could never be typed at login.
+TEST_F(SenhaAlterarTest, a_pasted_control_character_is_refused_with_the_entries_kept) {
+  QApplication::clipboard()->setText(QStringLiteral("ab\tcd"));
+  for (QLineEdit* caixa : {frm->EditSenha, frm->EditConfSenha}) {
+    caixa->setFocus();
+    QTest::keyClick(caixa, Qt::Key_V, Qt::ControlModifier);
+  }
+  ASSERT_EQ(frm->EditSenha->text(), QStringLiteral("AB\tCD")) << "the paste did not reach the box as pasted";
+  ASSERT_EQ(frm->EditConfSenha->text(), frm->EditSenha->text());
+  confirmar();
+  EXPECT_EQ(prompts.texts(),
+            QStringList{QStringLiteral("A senha não pode ter caracteres de controle, como tabulação ou quebra de linha.")});
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_TRUE(core::SenhaUsuario.isEmpty());
+  EXPECT_EQ(frm->focusWidget(), frm->EditSenha);
+}
+
 }  // namespace

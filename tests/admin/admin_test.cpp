@@ -66,6 +66,61 @@ TEST_F(AdminTest, create_admin_refuses_bad_input_and_writes_nothing) {
   EXPECT_EQ(scalar(QStringLiteral("select count(*) from servidores")).toInt(), 0);
 }
 
+// The command as the administrator runs it: the password on standard input, as the login box
+// must take it, and a name of one line.
+struct Criacao {
+  const char* name;
+  QString nome;
+  QByteArray senha;  // the line read from standard input
+  QString erro;      // empty: created
+};
+void PrintTo(const Criacao& c, std::ostream* os) { *os << c.name; }
+
+class CreateAdminCommand : public AdminTest, public ::testing::WithParamInterface<Criacao> {};
+
+TEST_P(CreateAdminCommand, takes_exactly_what_the_login_box_takes) {
+  const Criacao& c = GetParam();
+  QProcess p;
+  const auto& cluster = velorin::test::TestCluster::get();
+  p.start(QStringLiteral(VELORIN_ADMIN_PATH),
+          {QStringLiteral("--conninfo"),
+           QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(cluster.host).arg(cluster.port).arg(cluster.user,
+                                                                                                     database->name()),
+           QStringLiteral("create-admin"), c.nome});
+  ASSERT_TRUE(p.waitForStarted());
+  p.write(c.senha + '\n');
+  p.closeWriteChannel();
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+  const int criados = scalar(QStringLiteral("select count(*) from servidores")).toInt();
+  if (c.erro.isEmpty()) {
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    ASSERT_EQ(criados, 1);
+    const QString stored = scalar(QStringLiteral("select senha from servidores")).toString();
+    EXPECT_TRUE(velorin::access::verifyPassword(QString::fromUtf8(c.senha).toUpper(), stored));
+  } else {
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_EQ(err, QStringLiteral("velorin-admin: ") + c.erro);
+    EXPECT_EQ(criados, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CreateAdminCommand,
+    ::testing::Values(
+        Criacao{"thirty_characters", QStringLiteral("Administradora"), QByteArray(30, 'a'), QString()},
+        Criacao{"thirty_one_characters", QStringLiteral("Administradora"), QByteArray(31, 'a'),
+                QStringLiteral("A senha pode ter no máximo 30 caracteres.")},
+        Criacao{"seventy_two_characters", QStringLiteral("Administradora"), QByteArray(72, 'a'),
+                QStringLiteral("A senha pode ter no máximo 30 caracteres.")},
+        Criacao{"a_nul", QStringLiteral("Administradora"), QByteArray("abc\0def", 7),
+                QStringLiteral("A senha não pode ter caracteres de controle, como tabulação ou quebra de linha.")},
+        Criacao{"a_line_break_in_the_name", QStringLiteral("Admin\nistradora"), QByteArray("segredo"),
+                QStringLiteral("o nome do administrador não pode ter quebras de linha nem caracteres de controle")},
+        Criacao{"a_tab_in_the_name", QStringLiteral("Admin\tistradora"), QByteArray("segredo"),
+                QStringLiteral("o nome do administrador não pode ter quebras de linha nem caracteres de controle")}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 TEST_F(AdminTest, demo_adds_valid_servants_once) {
   ASSERT_TRUE(admin::loadDemo(*session));
   EXPECT_FALSE(admin::loadDemo(*session));

@@ -79,9 +79,9 @@ TEST_F(ArquivosTest, a_damaged_confuser_ini_offers_no_code) {
 
 TEST_F(ArquivosTest, velorin_ini_gives_the_session_parameters) {
   writeFile(arquivo(QStringLiteral("Velorin.ini")),
-         "[Sessao]\nHost = db.orgao.local\nPort=5433\nDatabase=pessoal\nUser=app\nSslMode=require\n"
+            "[Sessao]\nHost = db.orgao.local\nPort=5433\nDatabase=pessoal\nUser=app\nSslMode=require\n"
          "[Suporte]\nEndereco=https://suporte.local/suporte/Suporte.exe\nTelefone=(61) 3333-0000\n"
-         "[Conexao]\nSenhaPadrao=padrao\n");
+         "TamanhoMaximoMB=64\n[Conexao]\nSenhaPadrao=padrao\n");
   const ConfVelorin c = ConfVelorin::ler(arquivo(QStringLiteral("Velorin.ini")));
   EXPECT_EQ(c.Sessao.host, QStringLiteral("db.orgao.local"));
   EXPECT_EQ(c.Sessao.port, 5433);
@@ -92,6 +92,7 @@ TEST_F(ArquivosTest, velorin_ini_gives_the_session_parameters) {
   EXPECT_EQ(c.Sessao.connectTimeoutSeconds, ConfVelorin::LimiteConexaoSegundos);
   EXPECT_EQ(c.SuporteTelefone, QStringLiteral("(61) 3333-0000"));
   EXPECT_EQ(c.SenhaPadrao, QStringLiteral("padrao"));
+  EXPECT_EQ(c.SuporteTamanhoMaximo, 64LL * 1024 * 1024);
 
   writeFile(arquivo(QStringLiteral("Velorin.ini")), "[Sessao]\nHost=127.0.0.1\n");
   const ConfVelorin padrao = ConfVelorin::ler(arquivo(QStringLiteral("Velorin.ini")));
@@ -99,6 +100,13 @@ TEST_F(ArquivosTest, velorin_ini_gives_the_session_parameters) {
   EXPECT_EQ(padrao.Sessao.database, QStringLiteral("velorin"));
   EXPECT_EQ(padrao.Sessao.user, QStringLiteral("postgres"));
   EXPECT_EQ(padrao.Sessao.sslMode, QStringLiteral("prefer"));
+  EXPECT_EQ(padrao.SuporteTamanhoMaximo, 256LL * 1024 * 1024);
+
+  for (const char* ruim : {"0", "-5", "muito", "2.5"}) {
+    writeFile(arquivo(QStringLiteral("Velorin.ini")), QByteArray("[Sessao]\nHost=127.0.0.1\n[Suporte]\nTamanhoMaximoMB=") + ruim);
+    EXPECT_EQ(ConfVelorin::ler(arquivo(QStringLiteral("Velorin.ini"))).SuporteTamanhoMaximo, 256LL * 1024 * 1024)
+        << ruim;
+  }
 }
 
 struct CasoVelorinIni {

@@ -185,4 +185,20 @@ TEST_F(DmdadosTest, trocar_usuario_shows_the_login_window_and_returns_with_the_n
   core::DadosUsuario = {};
 }
 
+// Long work is never cut by a timer: a tick that falls while a statement waits is skipped (the
+// statement itself is talking to the server) and the watch goes on afterwards.
+TEST_F(DmdadosTest, a_statement_longer_than_the_watchs_period_is_neither_cut_nor_reported) {
+  TDmdados dm(parametros());
+  MensagemRecorder mensagens;
+  const int pid = PQbackendPID(dm.DataBase.handle());
+  int tiques = 0;
+  QObject::connect(&dm.TConexao, &QTimer::timeout, [&] { tiques += dm.DataBase.isBusy() ? 1 : 0; });
+  dm.DataBase.exec(QStringLiteral("select pg_sleep(3.5)"));
+  EXPECT_GE(tiques, 1) << "a tick fell during the statement";
+  EXPECT_TRUE(mensagens.mensagens().empty());
+  EXPECT_TRUE(dm.DataBase.isOpen());
+  EXPECT_EQ(PQbackendPID(dm.DataBase.handle()), pid) << "the same connection: nothing was given up";
+  EXPECT_TRUE(dm.TConexao.isActive());
+}
+
 }  // namespace

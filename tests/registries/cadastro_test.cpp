@@ -13,11 +13,15 @@
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
 #include "support/modules.h"
+#include "support/tcp_proxy.h"
+#include "support/testdb.h"
+#include "platform/ui/waitnotice.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +40,9 @@ const QDate kDataServidor(2026, 3, 10);  // not the machine's date: the stamp mu
 const QTime kAgora(14, 35, 7);
 const QString kSalvo = QStringLiteral("Dados Salvos com Sucesso.");
 const QString kNaoExclui = QStringLiteral("Não é Possível Excluir, Registro Já em uso por outra tabela");
+const QString kNaoSalvo = QStringLiteral(
+    "A conexão com o servidor caiu durante a gravação e os dados não foram salvos; o que foi digitado continua na "
+    "tela para salvar de novo.");
 
 class Cadastro : public test::ModulesTest {
  protected:
@@ -698,10 +705,11 @@ TEST_F(Cadastro, a_save_through_a_lost_connection_stores_the_typed_row_once_afte
   perderConexao();
 
   tecla(Qt::Key_F2);
-  ASSERT_EQ(tipos(), std::vector<RecordedPrompt::Kind>{RecordedPrompt::Kind::Error});
-  EXPECT_FALSE(prompts.prompts()[0].text.isEmpty());
-  EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("MOTORISTA"));
+  ASSERT_EQ(prompts.texts(), QStringList{kNaoSalvo});
+  // The watch reconnects at once, and what was typed comes back with the connection.
+  ASSERT_TRUE(test::waitFor([&] { return frm->DBEditNome->text() == QStringLiteral("MOTORISTA"); }));
   EXPECT_TRUE(frm->btSalvar->isEnabled());
+  EXPECT_TRUE(mensagens.mensagens().empty()) << "the server answers: no loss message";
 
   tecla(Qt::Key_F2);
   EXPECT_EQ(prompts.texts().back(), kSalvo);
@@ -723,6 +731,173 @@ TEST_F(Cadastro, a_search_through_a_lost_connection_shows_the_error_and_the_next
   QTest::keyClick(frm->EditCon, Qt::Key_Return);
   EXPECT_EQ(nomesNaGrade(), QStringList{QStringLiteral("VIGIA")});
   EXPECT_EQ(prompts.prompts().size(), 1u);
+}
+
+// ---- A server that stops answering, through a proxy between the screen and the server -----------
+
+const QString kPerda = QStringLiteral(
+    "Houve Perda de Conexão com o Servidor, Por favor clique em Tentar caso queira reconectar ou em encerrar para "
+    "fechar o sistema");
+const QString kSalvoNaQueda =
+    QStringLiteral("A conexão com o servidor caiu durante a gravação, mas os dados foram salvos.");
+const QString kExcluidoNaQueda =
+    QStringLiteral("A conexão com o servidor caiu durante a exclusão, mas o registro foi excluído.");
+
+class Rede : public Cadastro {
+ protected:
+  void SetUp() override {
+    Cadastro::SetUp();
+    if (IsSkipped()) return;
+    proxy = std::make_unique<test::TcpProxy>(test::TestCluster::get().host, test::TestCluster::get().port);
+    auto params = proxy->route(database->params());
+    params.connectTimeoutSeconds = 1;
+    dados.reset();
+    dados = std::make_unique<core::TDmdados>([params] { return params; });
+    ASSERT_TRUE(dados->DataBase.isOpen());
+    core::DataServidor = kDataServidor;
+    conceder(QStringLiteral("frmCargo"));
+    abrir(std::make_unique<registries::TfrmCargo>());
+  }
+  void TearDown() override {
+    frm.reset();
+    dados.reset();
+    proxy.reset();
+    Cadastro::TearDown();
+  }
+  // The loss message brings the server back before the user answers "Tentar".
+  void voltarNaPerda() {
+    mensagens.responder(test::MensagemRecorder::Resposta::BotaoPrincipal);
+    mensagens.aoMostrar = [this](const test::MensagemVista&) { proxy->pass(); };
+  }
+  // Acts on the wait notice once it shows: records when, and presses "Cancelar".
+  void cancelarNoAviso() {
+    relogio.start();
+    modal.then<ui::WaitNotice>([this](ui::WaitNotice* aviso) {
+      avisoEm = relogio.elapsed();
+      textoAviso = aviso->message->text();
+      QTest::mouseClick(aviso->cancelButton, Qt::LeftButton);
+    });
+  }
+
+  std::unique_ptr<test::TcpProxy> proxy;
+  test::ModalHelper modal{15000};
+  QElapsedTimer relogio;
+  qint64 avisoEm = -1;
+  QString textoAviso;
+};
+
+struct Queda {
+  const char* name;
+  db::LostWrite::Kind kind;
+  test::TcpProxy::Action action;
+  QString frase;           // what the user reads once the connection is back
+  QString nomeGravado;     // the job titles stored in the end
+  bool salvarHabilitado;   // the entries wait for another save
+};
+void PrintTo(const Queda& q, std::ostream* os) { *os << q.name; }
+
+class QuedaNaGravacao : public Rede, public ::testing::WithParamInterface<Queda> {};
+
+TEST_P(QuedaNaGravacao, a_write_whose_answer_is_lost_is_settled_once_the_connection_is_back) {
+  const Queda& q = GetParam();
+  QByteArray padrao = "insert into";
+  if (q.kind == db::LostWrite::Kind::Insert) {
+    clicar(frm->btNovo);
+    QTest::keyClicks(frm->DBEditNome, QStringLiteral("MOTORISTA"));
+  } else {
+    inserir(QStringLiteral("cargo"), QStringLiteral("VIGIA"));
+    buscar(QString());
+    abrirLinha(0);
+    if (q.kind == db::LostWrite::Kind::Update) {
+      digitar(frm->DBEditNome, QStringLiteral(" II"));
+      padrao = "update ";
+    } else {
+      padrao = "delete from";
+      prompts.answerYes();
+    }
+  }
+  proxy->on(padrao, q.action);
+  if (q.kind == db::LostWrite::Kind::Delete) clicar(frm->BtExcluir);
+  else tecla(Qt::Key_F2);
+  ASSERT_TRUE(proxy->triggered());
+  const auto confirmacoes = q.kind == db::LostWrite::Kind::Delete ? 1 : 0;
+  ASSERT_TRUE(test::waitFor([&] { return prompts.prompts().size() > static_cast<size_t>(confirmacoes); }))
+      << "nothing said once the connection was back";
+  EXPECT_EQ(prompts.texts().mid(confirmacoes), QStringList{q.frase});
+  EXPECT_EQ(scalar(QStringLiteral("select coalesce(string_agg(nome, ','), '') from cargo")).toString(), q.nomeGravado);
+  EXPECT_TRUE(mensagens.mensagens().empty()) << "the server answers: reconnected without asking";
+  EXPECT_EQ(frm->btSalvar->isEnabled(), q.salvarHabilitado);
+  switch (q.kind) {
+    case db::LostWrite::Kind::Insert:
+      EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("MOTORISTA")) << "nothing typed is lost";
+      if (!q.salvarHabilitado) {
+        EXPECT_EQ(frm->DBEditCodigo->text(), scalar(QStringLiteral("select codigo from cargo")).toString())
+            << "shown as saved, with its code";
+      } else {
+        tecla(Qt::Key_F2);
+        EXPECT_EQ(prompts.texts().back(), kSalvo);
+        EXPECT_EQ(contar(QStringLiteral("cargo")), 1) << "the second save stores one row";
+      }
+      break;
+    case db::LostWrite::Kind::Update:
+      EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("VIGIA II"));
+      break;
+    case db::LostWrite::Kind::Delete:
+      EXPECT_TRUE(frm->DBEditNome->text().isEmpty());
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, QuedaNaGravacao,
+    ::testing::Values(
+        Queda{"insert_answer_dropped", db::LostWrite::Kind::Insert, test::TcpProxy::Action::DropReply, kSalvoNaQueda,
+              QStringLiteral("MOTORISTA"), false},
+        Queda{"insert_never_received", db::LostWrite::Kind::Insert, test::TcpProxy::Action::DropBefore, kNaoSalvo,
+              QString(), true},
+        Queda{"update_answer_dropped", db::LostWrite::Kind::Update, test::TcpProxy::Action::DropReply, kSalvoNaQueda,
+              QStringLiteral("VIGIA II"), false},
+        Queda{"delete_answer_dropped", db::LostWrite::Kind::Delete, test::TcpProxy::Action::DropReply,
+              kExcluidoNaQueda, QString(), false}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Rede, a_frozen_server_during_a_save_ends_in_the_loss_message_and_the_row_is_stored_once) {
+  clicar(frm->btNovo);
+  QTest::keyClicks(frm->DBEditNome, QStringLiteral("MOTORISTA"));
+  proxy->on("insert into", test::TcpProxy::Action::FreezeAfter);
+  cancelarNoAviso();
+  voltarNaPerda();
+  tecla(Qt::Key_F2);  // returns once the cancel went unanswered
+  EXPECT_GE(avisoEm, 3000) << "the notice waits three seconds";
+  EXPECT_EQ(textoAviso, QStringLiteral("Aguardando resposta do servidor…"));
+  ASSERT_TRUE(test::waitFor([&] { return !prompts.prompts().empty(); }, 20000)) << "nothing said after the reconnection";
+  ASSERT_EQ(mensagens.mensagens().size(), 1u);
+  EXPECT_EQ(mensagens.mensagens()[0].texto, kPerda);
+  EXPECT_EQ(prompts.texts(), QStringList{kSalvoNaQueda});
+  EXPECT_EQ(contar(QStringLiteral("cargo")), 1) << "nothing stored twice";
+  EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("MOTORISTA"));
+  EXPECT_FALSE(frm->btSalvar->isEnabled());
+  tecla(Qt::Key_F2);  // shown as saved: nothing left to store
+  EXPECT_EQ(contar(QStringLiteral("cargo")), 1);
+}
+
+TEST_F(Rede, a_frozen_server_during_a_search_ends_in_the_loss_message_and_the_next_search_works) {
+  inserir(QStringLiteral("cargo"), QStringLiteral("VIGIA"));
+  proxy->on(" like ", test::TcpProxy::Action::FreezeAfter);
+  cancelarNoAviso();
+  voltarNaPerda();
+  buscar(QString());
+  EXPECT_GE(avisoEm, 3000);
+  ASSERT_EQ(tipos(), std::vector<RecordedPrompt::Kind>{RecordedPrompt::Kind::Error});
+  EXPECT_EQ(prompts.prompts()[0].text, QStringLiteral("O servidor não respondeu nem ao pedido de cancelamento, e a "
+                                                      "conexão com ele foi encerrada."));
+  EXPECT_TRUE(nomesNaGrade().isEmpty());
+  ASSERT_TRUE(test::waitFor([&] { return !mensagens.mensagens().empty(); })) << "no loss message";
+  EXPECT_EQ(mensagens.mensagens()[0].texto, kPerda);
+  ASSERT_TRUE(test::waitFor([&] { return dados->DataBase.isOpen(); }, 10000)) << "no reconnection after Tentar";
+  QTest::keyClick(frm->EditCon, Qt::Key_Return);
+  EXPECT_EQ(nomesNaGrade(), QStringList{QStringLiteral("VIGIA")});
+  EXPECT_EQ(mensagens.mensagens().size(), 1u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,6 +25,12 @@ using db::Param;
 
 using test::readFile;
 using test::writeFile;
+
+void addServant(test::DbTest&, db::Session& s, const QString& nome, const QDate& nascimento) {
+  s.exec(QStringLiteral("insert into servidores (nome, fone1, datanasc, ctps, rgie, data_cad) values (:n, :f, :d, 'C1', 'R1', :d)"),
+         {{QStringLiteral("N"), Param::text(nome)}, {QStringLiteral("F"), Param::text(QStringLiteral("(38) 3221-0000"))},
+          {QStringLiteral("D"), Param::date(nascimento)}});
+}
 
 class Impressao : public test::DbTest {
  protected:
@@ -66,55 +73,121 @@ class Impressao : public test::DbTest {
 // ---- SincronizaModelo ------------------------------------------------------------------------
 
 enum class Row { Stored, Null, Missing };
+// What a file or a row holds in the end: the local template, the stored bytes, or nothing.
+enum class Holds { Local, Stored, Empty, Null, NoRow };
 struct SyncCase {
   const char* name;
   bool filePresent;
   Row row;
-  QByteArray fileAfter;
-  QVariant rowAfter;   // a QString marks "<sem linha>"
+  Holds fileAfter;
+  Holds rowAfter;
   bool rowWritten;
 };
 void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
+
+// A template that loads, other than the shipped one.
+QByteArray localTemplate() {
+  QByteArray t = ModeloPadrao(3);
+  t.replace("Aniversariantes listados", "Total no período");
+  return t;
+}
 
 class Sincroniza : public Impressao, public ::testing::WithParamInterface<SyncCase> {};
 
 TEST_P(Sincroniza, local_file_first) {
   const SyncCase& c = GetParam();
-  if (c.row != Row::Missing) storeRow(3, c.row == Row::Stored ? QVariant(QByteArray("armazenado")) : QVariant(QByteArray()));
+  const QByteArray stored("armazenado");
+  if (c.row != Row::Missing) storeRow(3, c.row == Row::Stored ? QVariant(stored) : QVariant(QByteArray()));
   if (c.row == Row::Null) sql(QStringLiteral("update relatorios set arquivo=null where codigo=3"));
   if (c.row == Row::Missing) storeRow(3, QVariant());
-  if (c.filePresent) writeFile(file("RelNiver.lrf"), QByteArray("local\x00\xff", 7));
+  if (c.filePresent) writeFile(file("RelNiver.lrf"), localTemplate());
   const QString before = c.row == Row::Missing ? QString() : rowVersion(3);
   const QString otherBefore = rowVersion(1);
 
   EXPECT_EQ(impressao->SincronizaModelo(3, QStringLiteral("RelNiver.lrf")), file("RelNiver.lrf"));
 
-  EXPECT_EQ(readFile(file("RelNiver.lrf")), c.fileAfter);
+  auto expected = [&](Holds h) -> QVariant {
+    switch (h) {
+      case Holds::Local: return localTemplate();
+      case Holds::Stored: return stored;
+      case Holds::Empty: return QByteArray("");
+      case Holds::Null: return QVariant();
+      case Holds::NoRow: return QStringLiteral("<sem linha>");
+    }
+    return {};
+  };
+  EXPECT_EQ(readFile(file("RelNiver.lrf")), expected(c.fileAfter).toByteArray());
   auto describe = [](const QVariant& v) {
     if (v.isNull()) return QStringLiteral("<null>");
     if (v.typeId() == QMetaType::QString) return v.toString();
     return QString::fromLatin1(v.toByteArray().toHex());
   };
-  EXPECT_EQ(describe(storedRow(3)), describe(c.rowAfter));
+  EXPECT_EQ(describe(storedRow(3)), describe(expected(c.rowAfter)));
   if (c.row != Row::Missing) {
     EXPECT_EQ(rowVersion(3) != before, c.rowWritten);
   }
   // The other codes are never touched.
   EXPECT_EQ(rowVersion(1), otherBefore);
+  EXPECT_TRUE(prompts.prompts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Impressao, Sincroniza,
     ::testing::Values(
-        SyncCase{"file_present_row_updated_with_its_bytes", true, Row::Stored, QByteArray("local\x00\xff", 7),
-                 QByteArray("local\x00\xff", 7), true},
-        SyncCase{"no_file_created_from_the_row_row_untouched", false, Row::Stored, QByteArray("armazenado"),
-                 QByteArray("armazenado"), false},
-        SyncCase{"file_present_row_missing_row_stored_with_its_code", true, Row::Missing,
-                 QByteArray("local\x00\xff", 7), QByteArray("local\x00\xff", 7), true},
-        SyncCase{"neither_gives_an_empty_file", false, Row::Null, QByteArray(""), QVariant(), false},
-        SyncCase{"no_file_no_row_gives_an_empty_file_and_no_row", false, Row::Missing, QByteArray(""),
-                 QVariant(QStringLiteral("<sem linha>")), false}),
+        SyncCase{"file_present_row_updated_with_its_bytes", true, Row::Stored, Holds::Local, Holds::Local, true},
+        SyncCase{"no_file_created_from_the_row_row_untouched", false, Row::Stored, Holds::Stored, Holds::Stored,
+                 false},
+        SyncCase{"file_present_row_missing_row_stored_with_its_code", true, Row::Missing, Holds::Local, Holds::Local,
+                 true},
+        SyncCase{"neither_gives_an_empty_file", false, Row::Null, Holds::Empty, Holds::Null, false},
+        SyncCase{"no_file_no_row_gives_an_empty_file_and_no_row", false, Row::Missing, Holds::Empty, Holds::NoRow,
+                 false}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// A local template that does not load is never shared: the stored one stays and is printed, and
+// the damaged file is kept aside, not lost.
+struct Danificado {
+  const char* name;
+  std::function<QByteArray()> bytes;
+};
+void PrintTo(const Danificado& d, std::ostream* os) { *os << d.name; }
+
+class ModeloDanificado : public Impressao, public ::testing::WithParamInterface<Danificado> {};
+
+TEST_P(ModeloDanificado, is_kept_aside_and_the_stored_template_is_printed) {
+  storeRow(3, ModeloPadrao(3));
+  const QByteArray damaged = GetParam().bytes();
+  writeFile(file("RelNiver.lrf"), damaged);
+  writeFile(file("RelNiver.lrf.danificado"), "de uma vez anterior");
+  const QString before = rowVersion(3);
+  addServant(*this, *session, QStringLiteral("Benedito Souza"), QDate(1975, 6, 10));
+  db::Dataset dados(*session);
+  dados.setSql(QStringLiteral(" select codigo,nome,fone1,datanasc,nome from  servidores"));
+  dados.open();
+
+  impressao->Imprimir(3, QStringLiteral("RelNiver.lrf"), dados, ModoImpressao::Visualizar);
+
+  EXPECT_EQ(rowVersion(3), before) << "the stored template is untouched";
+  EXPECT_EQ(storedRow(3).toByteArray(), ModeloPadrao(3));
+  EXPECT_EQ(readFile(file("RelNiver.lrf")), ModeloPadrao(3));
+  EXPECT_EQ(readFile(file("RelNiver.lrf.danificado")), damaged);
+  ASSERT_EQ(shown.size(), 1u) << "printed with the stored template";
+  EXPECT_TRUE(shown[0].find(QStringLiteral("Benedito Souza")).valid());
+  ASSERT_EQ(prompts.prompts().size(), 1u);
+  const QString aviso = prompts.prompts()[0].text;
+  EXPECT_TRUE(aviso.startsWith(QStringLiteral("O modelo de relatório ") + QDir::toNativeSeparators(file("RelNiver.lrf")) +
+                               QStringLiteral(" está danificado e não foi gravado no banco de dados (")))
+      << aviso.toStdString();
+  EXPECT_TRUE(aviso.endsWith(QStringLiteral(
+      "Ele foi guardado como RelNiver.lrf.danificado, e a impressão usa o modelo armazenado.")))
+      << aviso.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Impressao, ModeloDanificado,
+    ::testing::Values(Danificado{"truncated", [] { return ModeloPadrao(3).left(ModeloPadrao(3).size() / 2); }},
+                      Danificado{"empty", [] { return QByteArray(); }},
+                      Danificado{"not_json", [] { return QByteArray("local\x00\xff", 7); }}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(Impressao, empty_template_fails_the_load_naming_the_file_and_prints_nothing) {
@@ -155,12 +228,6 @@ TEST_F(Impressao, database_failure_ends_the_print_with_the_database_error) {
 }
 
 // ---- printing --------------------------------------------------------------------------------
-
-void addServant(test::DbTest&, db::Session& s, const QString& nome, const QDate& nascimento) {
-  s.exec(QStringLiteral("insert into servidores (nome, fone1, datanasc, ctps, rgie, data_cad) values (:n, :f, :d, 'C1', 'R1', :d)"),
-         {{QStringLiteral("N"), Param::text(nome)}, {QStringLiteral("F"), Param::text(QStringLiteral("(38) 3221-0000"))},
-          {QStringLiteral("D"), Param::date(nascimento)}});
-}
 
 TEST_F(Impressao, first_print_takes_the_stored_template_then_pushes_the_local_file) {
   storeRow(3, ModeloPadrao(3));

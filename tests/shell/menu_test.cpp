@@ -332,4 +332,20 @@ TEST_F(MenuDownloadTest, a_failed_download_asks_nothing_more) {
   EXPECT_EQ(arquivos(programa), QStringList{QStringLiteral("Velorin.ini")});
 }
 
+TEST_F(MenuDownloadTest, a_program_larger_than_the_configured_cap_is_not_stored) {
+  QByteArray grande = programaSuporte();
+  grande.append(QByteArray(1024 * 1024, '#'));  // just over 1 MB
+  servidor.responder(200, grande);
+  ASSERT_TRUE(writeFile(frm->Locais.arquivoConfiguracao,
+                        QStringLiteral("[Sessao]\nHost=127.0.0.1\n[Suporte]\nEndereco=%1\nSha256=%2\nTelefone=%3\n"
+                                       "TamanhoMaximoMB=1\n")
+                            .arg(servidor.endereco(), sha256(grande), kTelefone)
+                            .toUtf8()));
+  prompts.answerYes();
+  escolher(frm->MenuItem9);
+  ASSERT_EQ(servidor.pedidos, 1) << "the server was asked";
+  EXPECT_EQ(prompts.texts(), (QStringList{kPerguntaDownload, QStringLiteral("Houve falha ao tentar baixar o arquivo")}));
+  EXPECT_EQ(arquivos(programa), QStringList{QStringLiteral("Velorin.ini")}) << "nothing of the download is left";
+}
+
 }  // namespace

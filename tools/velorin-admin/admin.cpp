@@ -111,11 +111,14 @@ InitOutcome initDatabase(Session& s) {
 int createAdmin(Session& s, const QString& nome, const QString& password) {
   const QString name = nome.trimmed();
   if (name.isEmpty()) throw std::invalid_argument("o nome do administrador está vazio");
+  if (access::hasControlCharacters(name))
+    throw std::invalid_argument("o nome do administrador não pode ter quebras de linha nem caracteres de controle");
   if (name.size() > 100) throw std::invalid_argument("o nome passa de 100 caracteres");
+  // Exactly what the login box takes, so that this administrator can log in.
   const QString upper = password.toUpper();
   if (upper.isEmpty()) throw std::invalid_argument("a senha está vazia");
-  if (upper.toUtf8().size() > access::kMaxPasswordBytes)
-    throw std::invalid_argument("a senha passa de 72 bytes");
+  if (const QString problem = access::passwordProblem(upper); !problem.isEmpty())
+    throw std::invalid_argument(problem.toStdString());
   const QString hash = access::hashPassword(upper);
 
   return inTransaction(s, [&] {

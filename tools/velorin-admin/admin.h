@@ -16,7 +16,10 @@ enum class InitOutcome { Created, AlreadyCreated, RowsAdded };
 InitOutcome initDatabase(db::Session& session);
 
 // Creates a servant who may do everything on every screen, with the password stored as a hash
-// of its upper-cased form. Returns the new code.
+// of its upper-cased form. Returns the new code. Throws std::invalid_argument (the reason in
+// Portuguese) for an empty name or one holding a line break or a control character, and for a
+// password the login box could not take (empty, over 30 characters, control characters) or
+// that does not fit the hash.
 int createAdmin(db::Session& session, const QString& nome, const QString& password);
 
 // Adds demonstration rows; false when the reference tables already hold rows (nothing added).

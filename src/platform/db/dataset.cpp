@@ -289,6 +289,7 @@ Dataset::Target Dataset::writeTarget() {
   }
   if (!info || info->name.isEmpty()) throw DbError(QStringLiteral("A consulta não tem tabela para gravar."));
   Target target;
+  target.info = info;
   target.table = quoteIdentifier(info->schema) + QLatin1Char('.') + quoteIdentifier(info->name);
   target.key = m_updateKey.isEmpty() ? info->keyColumn : m_updateKey;
   if (!m_updateKey.isEmpty() && !info->columns.values().contains(m_updateKey))
@@ -326,54 +327,95 @@ void Dataset::storeReturned(const Result& r, const Target& target, bool appendRo
 
 // Columns returned after a write: those the dataset shows from the target table, less blobs,
 // which the buffer already holds.
-static QString returningList(const Dataset& ds, const std::vector<QString>& columns) {
+static QString returningList(const Dataset& ds, const std::vector<QString>& columns, bool withBlobs = false) {
   QStringList out;
   for (size_t c = 0; c < columns.size(); ++c)
-    if (!columns[c].isEmpty() && ds.fieldType(static_cast<int>(c)) != oid::Bytea)
+    if (!columns[c].isEmpty() && (withBlobs || ds.fieldType(static_cast<int>(c)) != oid::Bytea))
       out.append(quoteIdentifier(columns[c]));
   return out.isEmpty() ? QStringLiteral("1") : out.join(QStringLiteral(", "));
 }
 
+// The next number of the key's own sequence, as the column's default would take it; invalid
+// when the key has no sequence.
+QVariant Dataset::reserveKey(const Target& target) {
+  if (target.key.isEmpty() || target.info->keySequence.isEmpty()) return {};
+  return session()
+      .execRaw(QStringLiteral("select nextval($1::regclass)"), {Param::text(target.info->keySequence)})
+      .value(0, 0);
+}
+
 void Dataset::post() {
   if (!isEditing()) return;
-  requireSessionKeepsEdit();
-  const Target target = writeTarget();
-  std::vector<Param> params;
-  QStringList names;
-  for (size_t c = 0; c < target.columns.size(); ++c) {
-    if (!m_modified[c] || target.columns[c].isEmpty()) continue;
-    names.append(quoteIdentifier(target.columns[c]));
-    params.push_back(paramOf(c));
-  }
-  const QString returning = returningList(*this, target.columns);
-  if (m_state == State::Inserting) {
-    QString sql;
-    if (names.isEmpty()) {
-      sql = QStringLiteral("insert into %1 default values returning %2").arg(target.table, returning);
-    } else {
-      QStringList placeholders;
-      for (qsizetype i = 0; i < names.size(); ++i) placeholders.append(QLatin1Char('$') + QString::number(i + 1));
-      sql = QStringLiteral("insert into %1 (%2) values (%3) returning %4")
-                .arg(target.table, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
-                     returning);
+  LostWrite lost;
+  lost.kind = m_state == State::Inserting ? LostWrite::Kind::Insert : LostWrite::Kind::Update;
+  bool writing = false;
+  try {
+    requireSessionKeepsEdit();
+    const Target target = writeTarget();
+    lost.table = target.table;
+    lost.keyColumn = target.key;
+    std::vector<Param> params;
+    QStringList names;
+    for (size_t c = 0; c < target.columns.size(); ++c) {
+      if (!m_modified[c] || target.columns[c].isEmpty()) continue;
+      names.append(quoteIdentifier(target.columns[c]));
+      params.push_back(paramOf(c));
+      lost.written.push_back({target.columns[c], target.info->types.value(target.columns[c]), params.back()});
     }
-    const Result r = session().execRaw(sql, params);
-    storeReturned(r, target, true);
-  } else {
-    if (!names.isEmpty()) {
+    const QString returning = returningList(*this, target.columns);
+    const auto placeholders = [](qsizetype from, qsizetype count) {
+      QStringList out;
+      for (qsizetype i = 0; i < count; ++i) out.append(QLatin1Char('$') + QString::number(from + i));
+      return out.join(QStringLiteral(", "));
+    };
+    if (m_state == State::Inserting) {
+      const bool keyTyped = target.keyField >= 0 && m_modified[static_cast<size_t>(target.keyField)] &&
+                            !m_buffer[static_cast<size_t>(target.keyField)].isNull();
+      if (keyTyped) {
+        lost.key = m_buffer[static_cast<size_t>(target.keyField)];
+      } else {
+        lost.key = reserveKey(target);
+        if (lost.key.isValid()) {
+          names.append(quoteIdentifier(target.key));
+          params.push_back(Param::fromVariant(lost.key));
+        }
+      }
+      const QString overriding = !keyTyped && lost.key.isValid() && target.info->keyAlwaysGenerated
+                                     ? QStringLiteral(" overriding system value")
+                                     : QString();
+      const QString sql = names.isEmpty()
+                              ? QStringLiteral("insert into %1 default values returning %2").arg(target.table, returning)
+                              : QStringLiteral("insert into %1 (%2)%3 values (%4) returning %5")
+                                    .arg(target.table, names.join(QStringLiteral(", ")), overriding,
+                                         placeholders(1, names.size()), returning);
+      lost.written.clear();
+      lost.backendPid = session().backendPid();
+      writing = true;
+      const Result r = session().execRaw(sql, params);
+      storeReturned(r, target, true);
+    } else if (!names.isEmpty()) {
       if (target.keyField < 0) throw DbError(QStringLiteral("A consulta não tem a chave da tabela para gravar."));
+      lost.key = value(m_current, target.keyField);
       QStringList sets;
       for (qsizetype i = 0; i < names.size(); ++i) sets.append(names[i] + QStringLiteral(" = $") + QString::number(i + 1));
-      params.push_back(Param::fromVariant(value(m_current, target.keyField)));
+      params.push_back(Param::fromVariant(lost.key));
       const QString sql = QStringLiteral("update %1 set %2 where %3 = $%4 returning %5")
                               .arg(target.table, sets.join(QStringLiteral(", ")), quoteIdentifier(target.key))
                               .arg(params.size())
                               .arg(returning);
+      lost.backendPid = session().backendPid();
+      writing = true;
       const Result r = session().execRaw(sql, params);
       if (r.rowCount() == 0)
         throw DbError(QStringLiteral("O registro não existe mais no banco de dados: foi excluído por outro usuário."));
       storeReturned(r, target, false);
     }
+  } catch (const DbError& e) {
+    if (e.isConnectionFailure()) {
+      lost.sent = writing && e.isInDoubt();
+      Q_EMIT writeLost(lost);
+    }
+    throw;
   }
   m_buffer.clear();
   m_modified.clear();
@@ -389,13 +431,28 @@ void Dataset::remove() {
     cancel();
     return;
   }
-  session().ensureOpen();
-  requireRow();  // a reconnection closed the rows: nothing to delete
-  const Target target = writeTarget();
-  if (target.keyField < 0) throw DbError(QStringLiteral("A consulta não tem a chave da tabela para excluir."));
-  const QVariant key = value(m_current, target.keyField);
-  session().execRaw(QStringLiteral("delete from %1 where %2 = $1").arg(target.table, quoteIdentifier(target.key)),
-                    {Param::fromVariant(key)});
+  LostWrite lost;
+  lost.kind = LostWrite::Kind::Delete;
+  bool writing = false;
+  try {
+    session().ensureOpen();
+    requireRow();  // a reconnection closed the rows: nothing to delete
+    const Target target = writeTarget();
+    if (target.keyField < 0) throw DbError(QStringLiteral("A consulta não tem a chave da tabela para excluir."));
+    lost.table = target.table;
+    lost.keyColumn = target.key;
+    lost.key = value(m_current, target.keyField);
+    lost.backendPid = session().backendPid();
+    writing = true;
+    session().execRaw(QStringLiteral("delete from %1 where %2 = $1").arg(target.table, quoteIdentifier(target.key)),
+                      {Param::fromVariant(lost.key)});
+  } catch (const DbError& e) {
+    if (e.isConnectionFailure()) {
+      lost.sent = writing && e.isInDoubt();
+      Q_EMIT writeLost(lost);
+    }
+    throw;
+  }
   m_buffer.clear();
   m_modified.clear();
   m_rows.erase(m_rows.begin() + m_current);
@@ -404,6 +461,66 @@ void Dataset::remove() {
   setState(State::Browsing);
   Q_EMIT dataChanged();
   Q_EMIT currentRowChanged(m_current);
+}
+
+int Dataset::rowWithKey(const Target& target, const QVariant& key) const {
+  if (target.keyField < 0 || !key.isValid()) return -1;
+  for (int r = 0; r < rowCount(); ++r)
+    if (value(r, target.keyField) == key) return r;
+  return -1;
+}
+
+WriteOutcome Dataset::resolveLostWrite(const LostWrite& write) {
+  requireOpen();
+  if (isEditing()) cancel();
+  Session& s = session();
+  const Target target = writeTarget();
+  if (write.sent) s.endLostBackend(write.backendPid);
+  if (write.keyColumn.isEmpty() || !write.key.isValid()) {
+    if (!write.sent) return WriteOutcome::NotStored;
+    return WriteOutcome::Unknown;
+  }
+  // The row by its key; an update's row only when it holds what the update set.
+  QStringList conditions{quoteIdentifier(write.keyColumn) + QStringLiteral(" = $1")};
+  std::vector<Param> params{Param::fromVariant(write.key)};
+  if (write.kind == LostWrite::Kind::Update) {
+    for (const LostWrite::Column& c : write.written) {
+      params.push_back(c.value);
+      conditions.append(QStringLiteral("%1 is not distinct from cast($%2 as %3)")
+                            .arg(quoteIdentifier(c.name))
+                            .arg(params.size())
+                            .arg(c.type.isEmpty() ? QStringLiteral("text") : c.type));
+    }
+  }
+  const Result r = write.sent ? s.execRaw(QStringLiteral("select %1 from %2 where %3")
+                                              .arg(returningList(*this, target.columns, true), write.table,
+                                                   conditions.join(QStringLiteral(" and "))),
+                                          params)
+                              : Result();
+  const bool found = r.rowCount() > 0;
+  const auto show = [&](int row) {
+    if (row >= 0) seek(row);
+  };
+  if (write.kind == LostWrite::Kind::Delete) {
+    // Gone from the reopened rows when it was deleted; current again when it was not.
+    const bool stored = write.sent && !found;
+    if (!stored) show(rowWithKey(target, write.key));
+    return stored ? WriteOutcome::Stored : WriteOutcome::NotStored;
+  }
+  if (!found) return WriteOutcome::NotStored;
+  // The stored row: where the reopened rows list it, or added to them as a post adds it.
+  const int row = rowWithKey(target, write.key);
+  if (row >= 0) {
+    show(row);
+  } else {
+    m_buffer.assign(static_cast<size_t>(m_fieldNames.size()), QVariant());
+    storeReturned(r, target, true);
+    m_buffer.clear();
+    m_eof = m_bof = false;
+    Q_EMIT dataChanged();
+    Q_EMIT currentRowChanged(m_current);
+  }
+  return WriteOutcome::Stored;
 }
 
 }  // namespace velorin::db

@@ -12,10 +12,33 @@
 
 namespace velorin::db {
 
+// A write whose connection failed before its answer came. When the whole statement had been
+// sent (`sent`), the server may have stored it; once the session is open again,
+// Dataset::resolveLostWrite finds out. An unsent write was certainly not stored.
+struct LostWrite {
+  enum class Kind { Insert, Update, Delete };
+  struct Column {
+    QString name;
+    QString type;  // the column's SQL type, so that a value compares as it was stored
+    Param value;
+  };
+  Kind kind = Kind::Insert;
+  bool sent = false;
+  QString table;      // quoted, schema-qualified
+  QString keyColumn;  // empty when the table has no key
+  QVariant key;       // the row's key; an insert's is reserved before it is sent (invalid: none)
+  std::vector<Column> written;  // what an update set
+  int backendPid = 0;           // the server process the write went to
+};
+
+enum class WriteOutcome { Stored, NotStored, Unknown };
+
 // A query with a current row, and the states closed, browsing, inserting and editing.
 // Rows stay in libpq's result and are decoded when read. `post` writes to the table the
 // columns come from: an insert of the fields that were set, returning the stored row with its
-// assigned key, or an update of the changed fields by the table's key.
+// assigned key, or an update of the changed fields by the table's key. An insert into a table
+// whose key is numbered by a sequence takes its key from that sequence just before it is sent,
+// so that a write whose answer is lost can be looked for afterwards (see LostWrite).
 class Dataset : public QObject {
   Q_OBJECT
  public:
@@ -89,6 +112,13 @@ class Dataset : public QObject {
   void cancel();
   void remove();  // deletes the current row by its key
 
+  // Finds out whether a write lost with the connection was stored, on the open session, after
+  // the dataset was opened again with its statement. The server process that ran the write is
+  // ended first, so that the answer cannot change afterwards. Stored: the dataset shows the
+  // stored row as saved (a deleted row is gone from it); not stored: a row that a delete left
+  // is current again, and an insert or update is for the caller to type in again.
+  WriteOutcome resolveLostWrite(const LostWrite& write);
+
  Q_SIGNALS:
   void stateChanged(velorin::db::Dataset::State state);
   void currentRowChanged(int row);
@@ -96,6 +126,8 @@ class Dataset : public QObject {
   void dataChanged();  // rows reloaded, posted or removed
   void opened();
   void closed();
+  // A post or remove failed with the connection; the error is thrown right after.
+  void writeLost(const velorin::db::LostWrite& write);
 
  private:
   struct Row {
@@ -107,6 +139,7 @@ class Dataset : public QObject {
     QString key;    // key column name
     int keyField = -1;
     std::vector<QString> columns;  // per field: its column in the table, empty when not written
+    const Session::TableInfo* info = nullptr;
   };
 
   void setState(State s);
@@ -118,6 +151,8 @@ class Dataset : public QObject {
   void loadBuffer();
   Param paramOf(size_t col) const;
   void storeReturned(const Result& r, const Target& target, bool appendRow);
+  QVariant reserveKey(const Target& target);
+  int rowWithKey(const Target& target, const QVariant& key) const;
   friend class Session;
   void sessionClosing();
 

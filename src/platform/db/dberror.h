@@ -19,6 +19,11 @@ class DbError : public std::runtime_error {
   bool isForeignKeyViolation() const { return m_sqlState == QLatin1String("23503"); }
   // The connection itself failed (class 08, or no SQLSTATE at all after a lost link).
   bool isConnectionFailure() const { return m_sqlState.startsWith(QLatin1String("08")); }
+  // The connection failed after the whole statement was sent and before its answer came: the
+  // server may or may not have carried it out.
+  bool isInDoubt() const { return m_sqlState == QLatin1String("08007"); }
+  // The statement was cancelled (by the user, through the session's cancel).
+  bool isCancelled() const { return m_sqlState == QLatin1String("57014"); }
 
  private:
   QString m_text;

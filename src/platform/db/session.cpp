@@ -5,11 +5,11 @@
 
 #include <libpq-fe.h>
 
-#include <QDeadlineTimer>
-
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <poll.h>
+#include <thread>
 
 namespace velorin::db {
 
@@ -17,20 +17,41 @@ void ResultDeleter::operator()(pg_result* r) const { PQclear(r); }
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 ResultPtr adopt(PGresult* r) { return ResultPtr(r, ResultDeleter{}); }
 
 QString trimmedMessage(const char* text) { return QString::fromUtf8(text).trimmed(); }
 
-// The error of a finished statement, or an empty optional when it succeeded.
-void throwIfFailed(PGconn* conn, PGresult* res) {
-  const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return;
-  QString text = res ? trimmedMessage(PQresultErrorMessage(res)) : QString();
-  if (text.isEmpty()) text = trimmedMessage(PQerrorMessage(conn));
-  QString state = res ? QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QString();
-  if (state.isEmpty() && PQstatus(conn) != CONNECTION_OK) state = QStringLiteral("08006");
-  if (res) PQclear(res);
-  throw DbError(text, state);
+const QString kLost = QStringLiteral("A conexão com o servidor foi perdida.");
+const QString kUnanswered =
+    QStringLiteral("O servidor não respondeu nem ao pedido de cancelamento, e a conexão com ele foi encerrada.");
+const QString kCancelled = QStringLiteral("A operação foi cancelada pelo usuário.");
+const QString kBusy = QStringLiteral("O servidor ainda não respondeu à operação em andamento; aguarde o fim dela.");
+const QString kConnectCancelled = QStringLiteral("A conexão com o servidor foi cancelada pelo usuário.");
+
+bool succeeded(const PGresult* r) {
+  const ExecStatusType st = PQresultStatus(r);
+  return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY;
+}
+
+// The library's cancel request connects to the server and waits until the server has taken
+// it: it runs on a thread of its own, so that a server that does not answer holds nothing.
+std::shared_ptr<std::atomic<bool>> sendCancel(PGconn* conn) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  PGcancel* cancel = PQgetCancel(conn);
+  if (!cancel) {
+    *done = true;
+    return done;
+  }
+  std::thread([cancel, done] {
+    char error[256];
+    PQcancel(cancel, error, sizeof error);
+    PQfreeCancel(cancel);
+    *done = true;
+  }).detach();
+  return done;
 }
 
 }  // namespace
@@ -68,6 +89,51 @@ qint64 Result::affectedRows() const {
   return QByteArray(PQcmdTuples(m_res.get())).toLongLong();
 }
 
+// One wait for the server: marks the session busy, hands control to the hook once a slice has
+// gone by without an answer (and every slice after), and tells the hook when it is over.
+class Session::Wait {
+ public:
+  explicit Wait(Session& s) : m_s(s), m_start(Clock::now()), m_nextHook(m_start + kWaitSlice) {
+    m_s.m_busy = true;
+    m_s.m_cancelRequested = false;
+  }
+  ~Wait() {
+    m_s.m_busy = false;
+    m_s.m_cancelRequested = false;
+    if (m_hooked && m_s.m_hook) m_s.m_hook->waitEnded(m_s);
+  }
+  Wait(const Wait&) = delete;
+  Wait& operator=(const Wait&) = delete;
+
+  enum class Socket { Ready, NotYet, Failed };
+  // Waits until the socket is ready for `events`, at most until the next slice or `limit`.
+  Socket poll(int fd, short events, std::optional<Clock::time_point> limit) {
+    Clock::time_point until = m_nextHook;
+    if (limit && *limit < until) until = *limit;
+    const auto left = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
+    pollfd pfd{fd, events, 0};
+    const int rc = ::poll(&pfd, 1, static_cast<int>(std::max<long long>(0, left)));
+    if (rc < 0 && errno != EINTR) return Socket::Failed;
+    // An answer that keeps arriving (a long list) must not starve the hook either.
+    if (Clock::now() >= m_nextHook) runHook();
+    return rc > 0 ? Socket::Ready : Socket::NotYet;
+  }
+
+ private:
+  void runHook() {
+    const Clock::time_point now = Clock::now();
+    m_nextHook = now + kWaitSlice;
+    if (!m_s.m_hook) return;
+    m_hooked = true;
+    m_s.m_hook->waiting(m_s, std::chrono::duration_cast<milliseconds>(now - m_start));
+  }
+
+  Session& m_s;
+  Clock::time_point m_start;
+  Clock::time_point m_nextHook;
+  bool m_hooked = false;
+};
+
 Session::Session(QObject* parent) : QObject(parent) {}
 
 Session::~Session() {
@@ -75,52 +141,96 @@ Session::~Session() {
   // Datasets that outlive the session see it gone (their query's session pointer clears).
 }
 
+namespace {
+
+// The connection's keywords, read in order with the last non-empty value winning: our defaults
+// first, then the connection string and the explicit fields, the client encoding last.
+struct Keywords {
+  std::vector<QByteArray> keys;
+  std::vector<QByteArray> values;
+  void add(const char* key, const QString& value) {
+    if (value.isEmpty()) return;
+    keys.emplace_back(key);
+    values.push_back(value.toUtf8());
+  }
+};
+
+Keywords connectionKeywords(const ConnectionParams& params) {
+  Keywords kw;
+  // Honoured by the library's blocking connects only; open() keeps the same deadline itself.
+  kw.add("connect_timeout", QString::number(std::max(1, params.connectTimeoutSeconds)));
+  kw.add("keepalives", QStringLiteral("1"));
+  kw.add("keepalives_idle", QStringLiteral("10"));
+  kw.add("keepalives_interval", QStringLiteral("3"));
+  kw.add("keepalives_count", QStringLiteral("3"));
+  kw.add("tcp_user_timeout", QStringLiteral("15000"));
+  kw.add("application_name", QStringLiteral("velorin"));
+  kw.add("options", QStringLiteral("-c default_transaction_isolation=read\\ committed"));
+  if (!params.conninfo.isEmpty()) {
+    kw.add("dbname", params.conninfo);
+  } else {
+    kw.add("host", params.host);
+    if (params.port > 0) kw.add("port", QString::number(params.port));
+    kw.add("dbname", params.database);
+    kw.add("user", params.user);
+    kw.add("password", params.password);
+    kw.add("sslmode", params.sslMode);
+  }
+  kw.add("client_encoding", QStringLiteral("UTF8"));
+  return kw;
+}
+
+}  // namespace
+
 void Session::open(const ConnectionParams& params) {
+  checkIdle();
   close();
   m_params = params;
   m_everOpened = true;
 
-  // Keywords are read in order and the last non-empty value wins: our defaults first, then
-  // the connection string and the explicit fields, the client encoding last.
-  std::vector<QByteArray> keys;
-  std::vector<QByteArray> values;
-  auto add = [&](const char* key, const QString& value) {
-    if (value.isEmpty()) return;
-    keys.emplace_back(key);
-    values.push_back(value.toUtf8());
-  };
-  add("connect_timeout", QString::number(std::max(1, params.connectTimeoutSeconds)));
-  add("keepalives", QStringLiteral("1"));
-  add("keepalives_idle", QStringLiteral("10"));
-  add("keepalives_interval", QStringLiteral("3"));
-  add("keepalives_count", QStringLiteral("3"));
-  add("tcp_user_timeout", QStringLiteral("15000"));
-  add("application_name", QStringLiteral("velorin"));
-  add("options", QStringLiteral("-c default_transaction_isolation=read\\ committed"));
-  if (!params.conninfo.isEmpty()) {
-    add("dbname", params.conninfo);
-  } else {
-    add("host", params.host);
-    if (params.port > 0) add("port", QString::number(params.port));
-    add("dbname", params.database);
-    add("user", params.user);
-    add("password", params.password);
-    add("sslmode", params.sslMode);
-  }
-  add("client_encoding", QStringLiteral("UTF8"));
-
+  const Keywords kw = connectionKeywords(params);
   std::vector<const char*> k;
   std::vector<const char*> v;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    k.push_back(keys[i].constData());
-    v.push_back(values[i].constData());
+  for (size_t i = 0; i < kw.keys.size(); ++i) {
+    k.push_back(kw.keys[i].constData());
+    v.push_back(kw.values[i].constData());
   }
   k.push_back(nullptr);
   v.push_back(nullptr);
 
-  m_conn = PQconnectdbParams(k.data(), v.data(), params.conninfo.isEmpty() ? 0 : 1);
-  if (!m_conn) throw DbError(QStringLiteral("out of memory"), QStringLiteral("08006"));
-  if (PQstatus(m_conn) != CONNECTION_OK) throwConnectionError(QStringLiteral("could not connect"));
+  PGconn* conn = PQconnectStartParams(k.data(), v.data(), params.conninfo.isEmpty() ? 0 : 1);
+  if (!conn) throw DbError(QStringLiteral("out of memory"), QStringLiteral("08006"));
+  if (PQstatus(conn) == CONNECTION_BAD) throwConnectionError(conn, QStringLiteral("could not connect"));
+
+  // The library leaves the deadline of an asynchronous connection to its caller.
+  const int seconds = std::max(1, params.connectTimeoutSeconds);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+  {
+    Wait wait(*this);
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    while (status != PGRES_POLLING_OK) {
+      if (status == PGRES_POLLING_FAILED) throwConnectionError(conn, QStringLiteral("could not connect"));
+      if (m_cancelRequested) {
+        PQfinish(conn);
+        throw DbError(kConnectCancelled, QStringLiteral("08001"));
+      }
+      if (Clock::now() >= deadline) {
+        PQfinish(conn);
+        throw DbError(QStringLiteral("O servidor %1 não respondeu em %2 s.")
+                          .arg(params.conninfo.isEmpty() ? params.host : QStringLiteral("do banco de dados"))
+                          .arg(seconds),
+                      QStringLiteral("08001"));
+      }
+      const short events = status == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+      const Wait::Socket ready = wait.poll(PQsocket(conn), events, deadline);
+      if (ready == Wait::Socket::Failed) throwConnectionError(conn, QStringLiteral("could not connect"));
+      if (ready == Wait::Socket::Ready) status = PQconnectPoll(conn);
+    }
+  }
+  // Statements are sent without blocking; their answers are awaited in await().
+  PQsetnonblocking(conn, 1);
+  m_conn = conn;
+  m_backendPid = PQbackendPID(conn);
   Q_EMIT afterConnect();
 }
 
@@ -130,11 +240,10 @@ void Session::reopen() {
   open(p);
 }
 
-void Session::throwConnectionError(const QString& fallback) {
-  QString text = trimmedMessage(PQerrorMessage(m_conn));
+void Session::throwConnectionError(PGconn* conn, const QString& fallback) {
+  QString text = trimmedMessage(PQerrorMessage(conn));
   if (text.isEmpty()) text = fallback;
-  PQfinish(m_conn);
-  m_conn = nullptr;
+  PQfinish(conn);
   throw DbError(text, QStringLiteral("08001"));
 }
 
@@ -152,43 +261,136 @@ void Session::close() {
 
 bool Session::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
 
+void Session::cancel() {
+  if (m_busy) m_cancelRequested = true;
+}
+
+Session::Answer Session::await(std::optional<Clock::time_point> deadline) {
+  Wait wait(*this);
+  PGconn* const conn = m_conn;
+  Answer a;
+  ResultPtr last;
+  ResultPtr failed;
+  std::optional<Clock::time_point> cancelBy;
+  std::shared_ptr<std::atomic<bool>> cancelDone;
+  const auto give = [&](Outcome o) {
+    a.outcome = o;
+    return a;
+  };
+  // Nothing can have come back before the first wait: the socket is read once it is readable.
+  bool readable = false;
+  for (;;) {
+    if (m_conn != conn) return give(Outcome::Lost);  // closed while the hook ran
+    const int flushed = PQflush(conn);
+    if (flushed < 0) return give(Outcome::Lost);
+    if (flushed == 0) a.sent = true;
+    if (readable && PQconsumeInput(conn) == 0) return give(Outcome::Lost);
+    while (readable && !PQisBusy(conn)) {
+      PGresult* r = PQgetResult(conn);
+      if (!r) {
+        if (PQstatus(conn) != CONNECTION_OK) return give(Outcome::Lost);
+        // A cancel still on its way could hit the next statement: let it arrive first.
+        while (cancelDone && !*cancelDone && Clock::now() < *cancelBy) wait.poll(-1, 0, cancelBy);
+        a.result = failed ? std::move(failed) : std::move(last);
+        return give(Outcome::Done);
+      }
+      ResultPtr res = adopt(r);
+      if (!succeeded(r)) {
+        if (!failed) failed = std::move(res);
+      } else {
+        last = std::move(res);
+      }
+    }
+    if (PQstatus(conn) != CONNECTION_OK) return give(Outcome::Lost);
+    if (m_cancelRequested && !cancelBy) {
+      a.cancelled = true;
+      cancelDone = sendCancel(conn);
+      cancelBy = Clock::now() + m_cancelDeadline;
+    }
+    std::optional<Clock::time_point> limit = deadline;
+    if (cancelBy && (!limit || *cancelBy < *limit)) limit = cancelBy;
+    if (limit && Clock::now() >= *limit) return give(cancelBy && limit == cancelBy ? Outcome::Unanswered : Outcome::TimedOut);
+    const Wait::Socket ready = wait.poll(PQsocket(conn), flushed == 1 ? POLLIN | POLLOUT : POLLIN, limit);
+    if (ready == Wait::Socket::Failed) return give(Outcome::Lost);
+    readable = readable || ready == Wait::Socket::Ready;
+  }
+}
+
+void Session::throwLost(bool sent, const QString& text) {
+  close();
+  Q_EMIT connectionLost();
+  throw DbError(text, sent ? QStringLiteral("08007") : QStringLiteral("08006"));
+}
+
+Result Session::finish(Answer a) {
+  switch (a.outcome) {
+    case Outcome::Done:
+      break;
+    case Outcome::Lost:
+      throwLost(a.sent, kLost);
+    case Outcome::Unanswered:
+    case Outcome::TimedOut:
+      throwLost(a.sent, kUnanswered);
+  }
+  PGresult* r = a.result.get();
+  if (r && succeeded(r)) return Result(std::move(a.result));
+  QString text = r ? trimmedMessage(PQresultErrorMessage(r)) : QString();
+  if (text.isEmpty()) text = trimmedMessage(PQerrorMessage(m_conn));
+  const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+  // A cancel the user asked for is said in the system's words; other errors keep the server's.
+  if (a.cancelled && state == QLatin1String("57014")) text = kCancelled;
+  throw DbError(text, state);
+}
+
 bool Session::ping(int timeoutMs) {
   if (!isOpen()) return false;
-  const QDeadlineTimer deadline(timeoutMs);
+  if (m_busy) return true;  // a statement is talking to the server at this very moment
   bool alive = PQsendQuery(m_conn, "") == 1;
-  bool done = false;
-  while (alive && !done) {
-    if (PQflush(m_conn) < 0 || PQconsumeInput(m_conn) == 0) {
-      alive = false;
-      break;
-    }
-    while (!PQisBusy(m_conn)) {
-      PGresult* r = PQgetResult(m_conn);
-      if (!r) {
-        done = true;
-        break;
-      }
-      if (PQresultStatus(r) != PGRES_EMPTY_QUERY) alive = false;
-      PQclear(r);
-    }
-    if (done || !alive) break;
-    const qint64 left = deadline.remainingTime();
-    if (left == 0) {
-      alive = false;
-      break;
-    }
-    pollfd pfd{PQsocket(m_conn), POLLIN, 0};
-    if (::poll(&pfd, 1, static_cast<int>(std::min<qint64>(left, 1000))) < 0 && errno != EINTR) alive = false;
+  if (alive) {
+    const Answer a = await(Clock::now() + milliseconds(timeoutMs));
+    alive = a.outcome == Outcome::Done && a.result && PQresultStatus(a.result.get()) == PGRES_EMPTY_QUERY &&
+            isOpen();
   }
   if (!alive) close();
   return alive;
+}
+
+void Session::endLostBackend(int pid) {
+  ensureOpen();
+  if (pid <= 0 || pid == PQbackendPID(m_conn)) return;
+  try {
+    execRaw(QStringLiteral("select pg_terminate_backend(pid, 5000) from pg_stat_activity\n"
+                           "where pid = $1 and usename = current_user\n"
+                           "  and backend_start < (select backend_start from pg_stat_activity\n"
+                           "                        where pid = pg_backend_pid())"),
+            {Param::integer(pid)});
+  } catch (const DbError& e) {
+    if (e.isConnectionFailure()) throw;
+    // Not allowed to end it: what is stored is read all the same.
+  }
 }
 
 void Session::checkOpen() const {
   if (!m_conn) throw DbError(QStringLiteral("no connection to the server"), QStringLiteral("08003"));
 }
 
+void Session::checkIdle() const {
+  if (m_busy) throw DbError(kBusy);
+}
+
+void Session::checkAlive() {
+  // An idle connection has nothing to read; what is there is the server's last words (a fatal
+  // error, the end of the link), read to the end.
+  for (int i = 0; i < 8; ++i) {
+    pollfd pfd{PQsocket(m_conn), POLLIN, 0};
+    if (::poll(&pfd, 1, 0) <= 0) break;
+    if (PQconsumeInput(m_conn) == 0) break;
+  }
+  if (PQstatus(m_conn) != CONNECTION_OK) throwLost(false, kLost);
+}
+
 void Session::ensureOpen() {
+  checkIdle();
   if (!isOpen() && m_everOpened) reopen();
   checkOpen();
 }
@@ -196,6 +398,7 @@ void Session::ensureOpen() {
 Result Session::execRaw(const QString& sql, const std::vector<Param>& params) {
   // A statement on a closed session opens it first.
   ensureOpen();
+  checkAlive();
   const int n = static_cast<int>(params.size());
   std::vector<QByteArray> wire(params.size());
   std::vector<const char*> values(params.size());
@@ -215,10 +418,15 @@ Result Session::execRaw(const QString& sql, const std::vector<Param>& params) {
     }
   }
   const QByteArray text = sql.toUtf8();
-  PGresult* res = PQexecParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(),
-                               formats.data(), 1);
-  throwIfFailed(m_conn, res);
-  return Result(adopt(res));
+  if (PQsendQueryParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(), formats.data(),
+                        1) == 0)
+    failToSend();
+  return finish(await({}));
+}
+
+void Session::failToSend() {
+  if (PQstatus(m_conn) != CONNECTION_OK) throwLost(false, kLost);
+  throw DbError(trimmedMessage(PQerrorMessage(m_conn)));
 }
 
 Result Session::exec(const QString& sql, const QHash<QString, Param>& params) {
@@ -242,20 +450,22 @@ Result Session::exec(const QString& sql, const QHash<QString, Param>& params) {
 
 void Session::execScript(const QString& script) {
   ensureOpen();
-  PGresult* res = PQexec(m_conn, script.toUtf8().constData());
-  throwIfFailed(m_conn, res);
-  PQclear(res);
+  checkAlive();
+  if (PQsendQuery(m_conn, script.toUtf8().constData()) == 0) failToSend();
+  finish(await({}));
 }
 
 const Session::TableInfo& Session::tableInfo(unsigned int tableOid) {
   auto it = m_tables.find(tableOid);
   if (it != m_tables.end()) return *it;
   const Result r = execRaw(QStringLiteral(
-                               "select n.nspname, c.relname,\n"
-                               "  (select a.attname from pg_index i\n"
-                               "     join pg_attribute a on a.attrelid = i.indrelid and a.attnum = i.indkey[0]\n"
-                               "    where i.indrelid = c.oid and i.indisprimary and i.indnatts = 1)\n"
+                               "select n.nspname, c.relname, k.attname,\n"
+                               "  pg_get_serial_sequence(format('%I.%I', n.nspname, c.relname), k.attname),\n"
+                               "  coalesce(k.attidentity = 'a', false)\n"
                                "from pg_class c join pg_namespace n on n.oid = c.relnamespace\n"
+                               "left join lateral (select a.attname, a.attidentity from pg_index i\n"
+                               "     join pg_attribute a on a.attrelid = i.indrelid and a.attnum = i.indkey[0]\n"
+                               "    where i.indrelid = c.oid and i.indisprimary and i.indnatts = 1) k on true\n"
                                "where c.oid = $1::oid"),
                            {Param::text(QString::number(tableOid))});
   TableInfo info;
@@ -263,11 +473,17 @@ const Session::TableInfo& Session::tableInfo(unsigned int tableOid) {
     info.schema = r.value(0, 0).toString();
     info.name = r.value(0, 1).toString();
     info.keyColumn = r.value(0, 2).toString();
+    info.keySequence = r.value(0, 3).toString();
+    info.keyAlwaysGenerated = r.value(0, 4).toBool();
     info.oid = tableOid;
-    const Result cols = execRaw(QStringLiteral("select attnum, attname from pg_attribute\n"
+    const Result cols = execRaw(QStringLiteral("select attnum, attname, format_type(atttypid, atttypmod) from pg_attribute\n"
                                                "where attrelid = $1::oid and attnum > 0 and not attisdropped"),
                                 {Param::text(QString::number(tableOid))});
-    for (int i = 0; i < cols.rowCount(); ++i) info.columns.insert(cols.value(i, 0).toInt(), cols.value(i, 1).toString());
+    for (int i = 0; i < cols.rowCount(); ++i) {
+      const QString name = cols.value(i, 1).toString();
+      info.columns.insert(cols.value(i, 0).toInt(), name);
+      info.types.insert(name, cols.value(i, 2).toString());
+    }
   }
   return *m_tables.insert(tableOid, info);
 }

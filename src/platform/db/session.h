@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -17,6 +19,21 @@ struct pg_result;
 namespace velorin::db {
 
 class Dataset;
+class Session;
+
+// What the session does while it waits for the server. The session waits on the connection's
+// socket itself, so an answer is taken the moment it comes; once a slice of time has gone by
+// without it, and then every slice, it hands control to the hook, which keeps the program alive
+// (the window repaints, a notice offers to cancel) and may call Session::cancel. The hook must
+// not run statements on the session (it is busy) and must return promptly.
+class WaitHook {
+ public:
+  virtual ~WaitHook() = default;
+  // `waited` is the time since the statement (or the connection attempt) was sent.
+  virtual void waiting(Session& session, std::chrono::milliseconds waited) = 0;
+  // The wait is over, however it ended; called once after a wait in which `waiting` ran.
+  virtual void waitEnded(Session& session) = 0;
+};
 
 // Where and how to connect. An empty password leaves it to libpq's password file.
 struct ConnectionParams {
@@ -67,8 +84,12 @@ class Result {
 };
 
 // The one database session of the process: a libpq connection with UTF-8 client encoding,
-// read-committed isolation, a connect timeout and TCP keepalives. Statements run
-// synchronously on it. Closing it closes every dataset that runs on it.
+// read-committed isolation, a connect timeout and TCP keepalives. A statement is sent without
+// blocking and its answer awaited on the socket, with the wait hook running meanwhile; the
+// caller sees an ordinary call that returns the result or throws. Only one statement runs at a
+// time. A statement has no deadline of its own (long work is never cut by a timer); once
+// cancelled, the server has `cancelDeadline` to answer, or the connection is given up as lost.
+// Closing the session closes every dataset that runs on it.
 class Session : public QObject {
   Q_OBJECT
  public:
@@ -77,8 +98,9 @@ class Session : public QObject {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Connects (closing any current connection first). Throws DbError with the library's
-  // text when the server cannot be reached or refuses the login.
+  // Connects (closing any current connection first), waiting as statements do and for at most
+  // the connect timeout. Throws DbError with the library's text when the server cannot be
+  // reached or refuses the login.
   void open(const ConnectionParams& params);
   // Reconnects with the parameters of the last open.
   void reopen();
@@ -94,6 +116,26 @@ class Session : public QObject {
   // or reopen starts afresh.
   bool ping(int timeoutMs = 3000);
 
+  // Not owned; null waits without one (the socket only).
+  void setWaitHook(WaitHook* hook) { m_hook = hook; }
+  WaitHook* waitHook() const { return m_hook; }
+  static constexpr std::chrono::milliseconds kWaitSlice{40};
+  // A statement or a connection attempt is waiting for the server.
+  bool isBusy() const { return m_busy; }
+  // Asks the server to cancel the statement in flight (a connection attempt is abandoned). The
+  // statement then fails with a cancellation (57014), unless it finished first; a server that
+  // answers neither within cancelDeadline is treated as lost. Nothing happens while idle.
+  void cancel();
+  void setCancelDeadline(std::chrono::milliseconds d) { m_cancelDeadline = d; }
+  std::chrono::milliseconds cancelDeadline() const { return m_cancelDeadline; }
+  // The server process of the current connection, or of the last one once it is gone.
+  int backendPid() const { return m_backendPid; }
+  // Ends a server process that a lost connection of this session left behind, waiting (a few
+  // seconds at most) until it is gone, so that a statement it still runs cannot take effect
+  // afterwards. Leaves alone the current connection's process, processes started after it
+  // (the number was reused) and other users' processes.
+  void endLostBackend(int pid);
+
   // Runs a statement with `$n` placeholders. Results come in binary form.
   Result execRaw(const QString& sql, const std::vector<Param>& params = {});
   // Runs a statement with `:name` parameters bound from `params` (names compared without
@@ -108,6 +150,9 @@ class Session : public QObject {
     QString name;
     QString keyColumn;  // empty when the table has no single-column primary key
     QHash<int, QString> columns;  // attribute number -> column name
+    QHash<QString, QString> types;  // column name -> its SQL type with modifiers ("character varying(80)")
+    QString keySequence;            // the sequence that numbers the key column, empty when none
+    bool keyAlwaysGenerated = false;  // an identity key that takes a given value only when told to
     unsigned int oid = 0;
   };
   // The same, by a table name the program passes; throws DbError when there is no such table.
@@ -124,14 +169,38 @@ class Session : public QObject {
  Q_SIGNALS:
   void afterConnect();
   void aboutToClose();
+  // A connection that failed under a statement was closed (after aboutToClose).
+  void connectionLost();
 
  private:
-  [[noreturn]] void throwConnectionError(const QString& fallback);
+  class Wait;
+  enum class Outcome { Done, Lost, Unanswered, TimedOut };
+  struct Answer {
+    ResultPtr result;  // the failed statement's result, or the last one
+    Outcome outcome = Outcome::Done;
+    bool sent = false;       // every byte of the statement reached the socket
+    bool cancelled = false;  // a cancel was sent during the wait
+  };
+
+  [[noreturn]] void throwConnectionError(pg_conn* conn, const QString& fallback);
   void checkOpen() const;
+  void checkIdle() const;
+  // The connection still stands before a statement is sent: a server that ended it meanwhile
+  // is found here, when nothing can have been executed yet.
+  void checkAlive();
+  Answer await(std::optional<std::chrono::steady_clock::time_point> deadline);
+  Result finish(Answer a);
+  [[noreturn]] void failToSend();
+  [[noreturn]] void throwLost(bool sent, const QString& text);
 
   pg_conn* m_conn = nullptr;
   ConnectionParams m_params;
   bool m_everOpened = false;
+  WaitHook* m_hook = nullptr;
+  bool m_busy = false;
+  bool m_cancelRequested = false;
+  std::chrono::milliseconds m_cancelDeadline{3000};
+  int m_backendPid = 0;
   std::vector<Dataset*> m_datasets;
   QHash<unsigned int, TableInfo> m_tables;
   QHash<QString, unsigned int> m_tableOids;  // table names the program passed, looked up once

@@ -37,6 +37,8 @@ bool downloadFile(const QUrl& url, const QString& filePath, const DownloadOption
   QSaveFile file(filePath);
   QString fileError;
   bool statusOk = false;
+  bool tooLarge = false;
+  qint64 received = 0;
 
   auto httpStatusOk = [&] {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -55,20 +57,35 @@ bool downloadFile(const QUrl& url, const QString& filePath, const DownloadOption
         return;
       }
     }
-    if (!statusOk) return;
+    if (!statusOk || tooLarge) return;
     const QByteArray chunk = reply->readAll();
+    received += chunk.size();
+    if (received > options.maxBytes) {
+      tooLarge = true;
+      reply->abort();
+      return;
+    }
     if (!chunk.isEmpty() && file.write(chunk) != chunk.size()) {
       fileError = file.errorString();
       reply->abort();
     }
   };
+  // A resource announced larger than allowed is not fetched at all.
+  auto checkAnnounced = [&] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > options.maxBytes) {
+      tooLarge = true;
+      reply->abort();
+    }
+  };
 
   QEventLoop loop;
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, checkAnnounced);
   QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, store);
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-  const bool transferred = reply->error() == QNetworkReply::NoError;
+  const bool transferred = reply->error() == QNetworkReply::NoError && !tooLarge;
   if (transferred) store();
   const auto failWith = [&](const QString& why) -> bool {
     file.cancelWriting();
@@ -76,7 +93,7 @@ bool downloadFile(const QUrl& url, const QString& filePath, const DownloadOption
                         .arg(QDir::toNativeSeparators(filePath), why));
   };
   if (!fileError.isEmpty()) return failWith(fileError);
-  if (!transferred || !statusOk) {
+  if (!transferred || !statusOk || tooLarge) {
     file.cancelWriting();
     return false;
   }

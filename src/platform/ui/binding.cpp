@@ -1,6 +1,7 @@
 #include "platform/ui/binding.h"
 
 #include "platform/ui/guard.h"
+#include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
 
 #include <QApplication>
@@ -158,6 +159,7 @@ struct DataSource::Pending {
   int row = -1;
   std::vector<QVariant> stored;  // the edited row as it was stored
   std::vector<std::pair<QString, QVariant>> changes;
+  std::optional<db::LostWrite> lost;  // a save or delete whose answer the connection took
 };
 
 DataSource::DataSource(db::Dataset& dataset, QObject* parent) : QObject(parent), m_dataset(&dataset) {
@@ -165,6 +167,7 @@ DataSource::DataSource(db::Dataset& dataset, QObject* parent) : QObject(parent),
   connect(&dataset, &db::Dataset::currentRowChanged, this, &DataSource::changed);
   connect(&dataset, &db::Dataset::dataChanged, this, &DataSource::changed);
   connect(&dataset, &db::Dataset::fieldChanged, this, &DataSource::fieldChanged);
+  connect(&dataset, &db::Dataset::writeLost, this, &DataSource::writeLost);
   connect(&dataset, &db::Dataset::opened, this, [this] {
     if (!m_restoring) m_pending.reset();  // reopened by the screen: the old change is gone
   });
@@ -227,9 +230,42 @@ void DataSource::sessionClosing() {
   m_pending = std::move(p);
 }
 
+void DataSource::writeLost(const db::LostWrite& write) {
+  db::Dataset* ds = m_dataset;
+  if (!ds) return;
+  if (!m_pending) {  // a delete, or a write on a session that had closed before it: nothing typed to keep
+    m_pending = std::make_unique<Pending>();
+    m_pending->state = db::Dataset::State::Browsing;
+    m_pending->sql = ds->query().sql();
+    m_pending->params = ds->query().params();
+  }
+  m_pending->lost = write;
+  // A write that reopened the session itself found it open again: settled as soon as it returns.
+  if (ds->query().hasSession() && ds->session().isOpen()) QTimer::singleShot(0, this, &DataSource::restorePending);
+}
+
 void DataSource::sessionOpened() {
   // Not inside the statement that reconnected: the dataset may be in the middle of its own.
   if (m_pending) QTimer::singleShot(0, this, &DataSource::restorePending);
+}
+
+QString DataSource::lostWriteText(db::LostWrite::Kind kind, db::WriteOutcome outcome) {
+  const bool remove = kind == db::LostWrite::Kind::Delete;
+  switch (outcome) {
+    case db::WriteOutcome::Stored:
+      return remove ? QStringLiteral("A conexão com o servidor caiu durante a exclusão, mas o registro foi excluído.")
+                    : QStringLiteral("A conexão com o servidor caiu durante a gravação, mas os dados foram salvos.");
+    case db::WriteOutcome::NotStored:
+      return remove ? QStringLiteral("A conexão com o servidor caiu durante a exclusão e o registro não foi excluído.")
+                    : QStringLiteral("A conexão com o servidor caiu durante a gravação e os dados não foram salvos; "
+                                     "o que foi digitado continua na tela para salvar de novo.");
+    case db::WriteOutcome::Unknown:
+      break;
+  }
+  return remove ? QStringLiteral("A conexão com o servidor caiu durante a exclusão e não foi possível saber se o "
+                                 "registro foi excluído; confira antes de excluir de novo.")
+                : QStringLiteral("A conexão com o servidor caiu durante a gravação e não foi possível saber se os "
+                                 "dados foram salvos; confira antes de salvar de novo.");
 }
 
 void DataSource::restorePending() {
@@ -239,37 +275,58 @@ void DataSource::restorePending() {
     m_pending.reset();
     return;
   }
-  if (!ds->session().isOpen()) return;  // the server is still away: wait for the next connection
-  const std::unique_ptr<Pending> p = std::move(m_pending);
+  db::Session& session = ds->session();
+  if (!session.isOpen()) return;  // the server is still away: wait for the next connection
+  if (session.isBusy()) {  // run from inside another statement's wait: once it is over
+    QTimer::singleShot(50, this, &DataSource::restorePending);
+    return;
+  }
+  std::unique_ptr<Pending> p = std::move(m_pending);
   if (ds->query().sql() != p->sql || !sameParams(ds->query().params(), p->params)) return;
+  std::optional<db::WriteOutcome> outcome;
   m_restoring = true;
   try {
     ds->open();
-    int row = -1;
-    if (p->state == db::Dataset::State::Inserting) {
-      ds->insert();
-    } else {
-      const auto sameRow = [&](int r) {
-        if (r < 0 || r >= ds->rowCount()) return false;
-        for (size_t c = 0; c < p->stored.size(); ++c)
-          if (ds->value(r, static_cast<int>(c)) != p->stored[c]) return false;
-        return true;
-      };
-      row = sameRow(p->row) ? p->row : -1;
-      for (int r = 0; row < 0 && r < ds->rowCount(); ++r)
-        if (sameRow(r)) row = r;
-      if (row < 0) {  // changed or deleted meanwhile: the stored row wins
-        m_restoring = false;
-        return;
-      }
-      ds->seek(row);
-      ds->edit();
+    if (p->lost) outcome = ds->resolveLostWrite(*p->lost);
+    if (outcome != db::WriteOutcome::Stored) reapply(*p);
+  } catch (const db::DbError& e) {
+    // The session failed again: the change waits for the next connection, unless what the
+    // server holds was already found out.
+    if (e.isConnectionFailure() && !outcome) {
+      if (!m_pending) m_pending = std::move(p);
+      else if (!m_pending->lost) m_pending->lost = p->lost;
     }
-    for (const auto& [name, value] : p->changes) ds->setValue(name, value);
   } catch (...) {
-    // The session failed again: what was typed cannot be put back.
+    // What was typed cannot be put back.
   }
   m_restoring = false;
+  if (p && p->lost && outcome) {
+    notice(lostWriteText(p->lost->kind, *outcome));
+    Q_EMIT lostWriteResolved(p->lost->kind, *outcome);
+  }
+}
+
+void DataSource::reapply(const Pending& p) {
+  db::Dataset* ds = m_dataset;
+  if (p.state == db::Dataset::State::Inserting) {
+    ds->insert();
+  } else if (p.state == db::Dataset::State::Editing) {
+    const auto sameRow = [&](int r) {
+      if (r < 0 || r >= ds->rowCount()) return false;
+      for (size_t c = 0; c < p.stored.size(); ++c)
+        if (ds->value(r, static_cast<int>(c)) != p.stored[c]) return false;
+      return true;
+    };
+    int row = sameRow(p.row) ? p.row : -1;
+    for (int r = 0; row < 0 && r < ds->rowCount(); ++r)
+      if (sameRow(r)) row = r;
+    if (row < 0) return;  // changed or deleted meanwhile: the stored row wins
+    ds->seek(row);
+    ds->edit();
+  } else {
+    return;
+  }
+  for (const auto& [name, value] : p.changes) ds->setValue(name, value);
 }
 
 }  // namespace velorin::ui

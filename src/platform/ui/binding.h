@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,10 @@ void showReadOnly(QWidget* box, bool readOnly);
 // A change in progress when the session closes under it (a lost connection) is kept: once the
 // session is open again the same statement runs again and the typed fields are set again on
 // the same row (or on a new row), so that a save after a reconnection stores what was typed.
+// A save or delete whose connection was lost is settled the same way: once the session is
+// open again the data source finds out whether the server stored it, shows the stored row as
+// saved (or puts back what was typed for another save), and tells the user in one sentence
+// which of the two happened. A screen's save handler only has to leave a lost connection to it.
 class DataSource : public QObject {
   Q_OBJECT
  public:
@@ -135,8 +140,13 @@ class DataSource : public QObject {
   void restorePending();
   bool hasPendingChange() const { return m_pending != nullptr; }
 
+  // The sentence that tells the user what became of a write lost with the connection.
+  static QString lostWriteText(db::LostWrite::Kind kind, db::WriteOutcome outcome);
+
  Q_SIGNALS:
   void dataChange();  // the state, the current row or a field's value changed
+  // A lost write was settled (after the user was told).
+  void lostWriteResolved(velorin::db::LostWrite::Kind kind, velorin::db::WriteOutcome outcome);
 
  private:
   struct Pending;
@@ -145,6 +155,8 @@ class DataSource : public QObject {
   void fieldChanged(const QString& name);
   void sessionClosing();
   void sessionOpened();
+  void writeLost(const db::LostWrite& write);
+  void reapply(const Pending& p);
 
   QPointer<db::Dataset> m_dataset;
   std::vector<FieldBinding*> m_bindings;

@@ -17,9 +17,7 @@ LookupCombo::LookupCombo(db::Dataset& list, QWidget* parent, QString displayFiel
   if (list.query().hasSession()) {
     db::Session& session = list.session();
     connect(&session, &db::Session::aboutToClose, this, [this] {
-      if (!m_list || !m_list->isOpen()) return;
-      m_lost = true;
-      m_lostKey = key();
+      if (m_list && m_list->isOpen()) m_lost = true;
     });
     connect(&session, &db::Session::afterConnect, this, [this] {
       // Not inside the statement that reconnected.
@@ -38,7 +36,10 @@ LookupCombo::LookupCombo(db::Dataset& list, QWidget* parent, QString displayFiel
 }
 
 void LookupCombo::reload() {
-  const QVariant keep = m_lost ? m_lostKey : key();
+  // A list closed with a lost session keeps offering its rows, and the choice made, until it is
+  // opened again.
+  if (m_lost && m_list && !m_list->isOpen()) return;
+  const QVariant keep = key();
   {
     const QSignalBlocker quiet(this);
     clear();

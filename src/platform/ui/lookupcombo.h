@@ -17,7 +17,7 @@ namespace velorin::ui {
 // first entry, blank, is no choice; Delete or Backspace goes back to it. It follows the list: a
 // closed list offers nothing and shows blank, a list opened again offers its rows again (keeping
 // the choice where its row is still there). A list lost with the session is opened again once the
-// session is back, with the choice it had.
+// session is back; meanwhile it keeps showing the rows and the choice it had.
 class LookupCombo : public QComboBox {
   Q_OBJECT
  public:
@@ -43,7 +43,6 @@ class LookupCombo : public QComboBox {
   QPointer<db::Dataset> m_list;
   QString m_displayField;
   QString m_keyField;
-  QVariant m_lostKey;
   bool m_lost = false;  // closed with the session, to be opened again when it is back
 };
 

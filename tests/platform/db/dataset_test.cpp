@@ -377,9 +377,10 @@ TEST_F(DatasetTest, blob_fields_from_and_to_files) {
 
 namespace {
 
-// A session whose link broke under a failed statement is reopened by the next write; that
-// closes the dataset being saved, which must say so instead of writing from an emptied buffer.
-TEST_F(DatasetTest, write_after_a_broken_link_reports_the_lost_edit_and_writes_nothing) {
+// A link that breaks under a statement closes the session and every dataset on it at once, an
+// edit in progress included (a data source keeps what was typed); nothing is written, and the
+// next statement reconnects.
+TEST_F(DatasetTest, a_broken_link_closes_the_session_and_its_datasets_and_writes_nothing) {
   velorin::db::Dataset ds(*session);
   ds.setSql(QStringLiteral("select * from cargo where codigo=-1"));
   ds.open();
@@ -389,19 +390,17 @@ TEST_F(DatasetTest, write_after_a_broken_link_reports_the_lost_edit_and_writes_n
   auto killer = database->connect();
   const int pid = session->exec(QStringLiteral("select pg_backend_pid()")).value(0, 0).toInt();
   killer->exec(QStringLiteral("select pg_terminate_backend(:p)"), {{"p", Param::integer(pid)}});
-  EXPECT_THROW(session->exec(QStringLiteral("select 1")), DbError);  // the link is now broken
-  ASSERT_FALSE(session->isOpen());
-  ASSERT_EQ(ds.state(), velorin::db::Dataset::State::Inserting);
-
   try {
-    ds.post();
-    FAIL() << "post on a reopened session reported success";
+    session->exec(QStringLiteral("select 1"));
+    FAIL() << "a statement on a broken link succeeded";
   } catch (const DbError& e) {
     EXPECT_TRUE(e.isConnectionFailure()) << e.what();
   }
+  EXPECT_FALSE(session->isOpen());
   EXPECT_EQ(ds.state(), velorin::db::Dataset::State::Closed);
+  ds.post();  // nothing being edited: nothing to write
+  EXPECT_EQ(session->exec(QStringLiteral("select count(*) from cargo")).value(0, 0).toInt(), 0);
   EXPECT_TRUE(session->isOpen());
-  EXPECT_EQ(killer->exec(QStringLiteral("select count(*) from cargo")).value(0, 0).toInt(), 0);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ QByteArray pattern(int size) {
   return b;
 }
 
-// A one-thread HTTP server on loopback: /ok1024 serves 1024 bytes, /cut promises 4096 and drops
-// the connection after 1000, anything else is 404. It runs inside the download's own event loop.
+// A one-thread HTTP server on loopback: /ok1024 serves 1024 bytes, /unannounced2048 2048 bytes
+// without a length, /cut promises 4096 and drops the connection after 1000, anything else is 404. It runs inside the download's own event loop.
 class LocalHttpServer {
  public:
   LocalHttpServer() {
@@ -46,6 +46,9 @@ class LocalHttpServer {
     const QByteArray path = buf.split(' ').value(1);
     if (path == "/ok1024") {
       s->write("HTTP/1.1 200 OK\r\nContent-Length: 1024\r\nConnection: close\r\n\r\n" + pattern(1024));
+      s->disconnectFromHost();
+    } else if (path == "/unannounced2048") {
+      s->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + pattern(2048));
       s->disconnectFromHost();
     } else if (path == "/cut") {
       s->write("HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\n" + pattern(1000));
@@ -125,5 +128,37 @@ TEST_F(DownloadTest, a_local_file_that_cannot_be_created_is_an_error_naming_it) 
     EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(path))) << e.text().toStdString();
   }
 }
+
+// The size cap: a resource announced larger is not fetched, one found larger on the way is given
+// up there; nothing is left behind either way, and the cap itself is allowed.
+struct CapCase {
+  const char* name;
+  QString path;
+  qint64 maxBytes;
+  bool ok;
+};
+void PrintTo(const CapCase& c, std::ostream* os) { *os << c.name; }
+
+class CapTest : public DownloadTest, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(CapTest, a_resource_over_the_cap_is_refused_and_leaves_nothing) {
+  velorin::desktop::DownloadOptions options;
+  options.maxBytes = GetParam().maxBytes;
+  EXPECT_EQ(downloadFile(server.url(GetParam().path), target(), options), GetParam().ok);
+  if (GetParam().ok) {
+    EXPECT_EQ(read(target()).size(), GetParam().maxBytes);
+  } else {
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CapTest,
+                         ::testing::Values(CapCase{"announced_over", QStringLiteral("/ok1024"), 1023, false},
+                                           CapCase{"announced_at_the_cap", QStringLiteral("/ok1024"), 1024, true},
+                                           CapCase{"found_over_on_the_way", QStringLiteral("/unannounced2048"), 2047,
+                                                   false},
+                                           CapCase{"unannounced_at_the_cap", QStringLiteral("/unannounced2048"), 2048,
+                                                   true}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
