@@ -6,7 +6,7 @@
 #include "benchutil.h"
 
 #include "core/Udmdados.h"
-#include "platform/report/preview.h"
+#include "platform/report/preview/preview.h"
 #include "reports/Urelservidores.h"
 
 #include <libpq-fe.h>

@@ -2,9 +2,9 @@
 // saves the PDF; prints rows and pages per second and the peak memory of each size. Each size
 // runs in a process of its own so that its peak is its own.
 //   report_bench [rows…]
-#include "platform/report/paint.h"
-#include "platform/report/preview.h"
-#include "platform/report/report.h"
+#include "platform/report/engine/paint.h"
+#include "platform/report/preview/preview.h"
+#include "platform/report/engine/report.h"
 #include "reports/Uimpressao.h"
 
 #include <QApplication>

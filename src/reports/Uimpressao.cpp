@@ -1,8 +1,8 @@
 #include "reports/Uimpressao.h"
 
-#include "platform/report/designer.h"
-#include "platform/report/preview.h"
-#include "platform/report/reporterror.h"
+#include "platform/report/designer/designer.h"
+#include "platform/report/preview/preview.h"
+#include "platform/report/engine/reporterror.h"
 #include "platform/ui/prompts.h"
 #include "reports/Ufontedados.h"
 

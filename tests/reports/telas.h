@@ -2,7 +2,7 @@
 // Shared by the tests of the report screens: a data module on the test's database, a program
 // folder of its own, the boxes recorded, and the printed reports caught at the preview.
 #include "core/Udmdados.h"
-#include "platform/report/prepared.h"
+#include "platform/report/engine/prepared.h"
 #include "reports/Uimpressao.h"
 #include "support/prompt_recorder.h"
 #include "support/testdb.h"

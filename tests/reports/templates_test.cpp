@@ -2,8 +2,8 @@
 // layout was last approved (golden pictures, compared with a tolerance).
 #include "amostras.h"
 
-#include "platform/report/paint.h"
-#include "platform/report/report.h"
+#include "platform/report/engine/paint.h"
+#include "platform/report/engine/report.h"
 #include "reports/Uimpressao.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The designer's editing steps on a template, where the screen cannot show the difference.
-#include "platform/report/designeredit.h"
+#include "platform/report/designer/designeredit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The report designer as a user drives it: the field list, the mouse and the keys on the page,
 // the property panel, undo, saving, closing and the files it leaves behind.
-#include "platform/report/designer.h"
-#include "platform/report/designerproperties.h"
-#include "platform/report/designerscene.h"
-#include "platform/report/designerview.h"
-#include "platform/report/preview.h"
-#include "platform/report/report.h"
+#include "platform/report/designer/designer.h"
+#include "platform/report/designer/designerproperties.h"
+#include "platform/report/designer/designerscene.h"
+#include "platform/report/designer/designerview.h"
+#include "platform/report/preview/preview.h"
+#include "platform/report/engine/report.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
 

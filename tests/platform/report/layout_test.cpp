@@ -1,6 +1,6 @@
 // Layout of bands into pages, checked on the display list without painting.
-#include "platform/report/layout.h"
-#include "platform/report/reporterror.h"
+#include "platform/report/engine/layout.h"
+#include "platform/report/engine/reporterror.h"
 
 #include <gtest/gtest.h>
 

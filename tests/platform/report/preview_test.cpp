@@ -1,7 +1,7 @@
 // The preview window as a user drives it: pages, zoom, find, save, print, help, close.
 #include "reporttestutil.h"
 
-#include "platform/report/preview.h"
+#include "platform/report/preview/preview.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers shared by the engine tests: a sample report and the poppler tools.
-#include "platform/report/datasource.h"
-#include "platform/report/layout.h"
-#include "platform/report/template.h"
+#include "platform/report/engine/datasource.h"
+#include "platform/report/engine/layout.h"
+#include "platform/report/engine/template.h"
 
 #include <QProcess>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "platform/report/designer.h"
+#include "platform/report/designer/designer.h"
 
-#include "platform/report/designerproperties.h"
-#include "platform/report/designerscene.h"
-#include "platform/report/designerview.h"
-#include "platform/report/preview.h"
-#include "platform/report/report.h"
-#include "platform/report/reporterror.h"
+#include "platform/report/designer/designerproperties.h"
+#include "platform/report/designer/designerscene.h"
+#include "platform/report/designer/designerview.h"
+#include "platform/report/preview/preview.h"
+#include "platform/report/engine/report.h"
+#include "platform/report/engine/reporterror.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
 

@@ -1,4 +1,4 @@
-#include "platform/report/prepared.h"
+#include "platform/report/engine/prepared.h"
 
 namespace velorin::report {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/prepared.h"
+#include "platform/report/engine/prepared.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "platform/report/template.h"
+#include "platform/report/engine/template.h"
 
-#include "platform/report/reporterror.h"
+#include "platform/report/engine/reporterror.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,9 @@
-#include "platform/report/paint.h"
+#include "platform/report/engine/paint.h"
 
-#include "platform/report/reporterror.h"
+#include "platform/report/engine/reporterror.h"
 
 #include <QFontMetricsF>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSaveFile>
 
 #include <cmath>
@@ -84,7 +83,7 @@ void paintText(QPainter& p, const DisplayItem& item, const ItemStyle& st, const 
 }  // namespace
 
 void paintPage(QPainter& p, const PreparedReport& report, int pageIndex, QPointF origin,
-               double pxPerMm, int highlight) {
+               double pxPerMm, int highlight, const QRectF& area) {
   if (pageIndex < 0 || pageIndex >= report.pageCount()) return;
   const PreparedPage& page = report.pages[static_cast<size_t>(pageIndex)];
   auto toPx = [&](const QRectF& mm) {
@@ -100,6 +99,7 @@ void paintPage(QPainter& p, const PreparedReport& report, int pageIndex, QPointF
   QColor currentPen;
   for (size_t i = 0; i < page.items.size(); ++i) {
     const DisplayItem& item = page.items[i];
+    if (!area.isEmpty() && !area.intersects(item.rect.normalized().adjusted(-1, -1, 1, 1))) continue;
     const ItemStyle& st = report.styles[static_cast<size_t>(item.style)];
     const QRectF r = toPx(item.rect);
     switch (item.kind) {
@@ -185,7 +185,7 @@ QImage renderPage(const PreparedReport& report, int page, double dpi) {
   return image;
 }
 
-void writePdf(const PreparedReport& report, const QString& path, int dpi) {
+bool writePdf(const PreparedReport& report, const QString& path, int dpi, const PageProgress& progress) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
@@ -202,32 +202,18 @@ void writePdf(const PreparedReport& report, const QString& path, int dpi) {
     for (int i = 0; i < report.pageCount(); ++i) {
       if (i > 0) writer.newPage();
       paintPage(p, report, i, QPointF(0, 0), pxPerMm);
+      if (progress && !progress(i + 1, report.pageCount())) {
+        p.end();
+        file.cancelWriting();
+        return false;
+      }
     }
     // An empty report still makes a one-page document.
     p.end();
   }
   if (!file.commit())
     throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
-}
-
-void printReport(const PreparedReport& report, QPrinter& printer, int from, int to,
-                 int highlightPage, int highlight) {
-  if (report.pageCount() == 0) return;
-  if (from < 0) from = 0;
-  if (to < 0 || to >= report.pageCount()) to = report.pageCount() - 1;
-  printer.setFullPage(true);
-  QPainter p;
-  if (!p.begin(&printer)) throw ReportError(QStringLiteral("Não foi possível iniciar a impressão."));
-  const double pxPerMm = printer.resolution() / 25.4;
-  // Full page: the painter's origin is the paper's corner.
-  const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-  const QRectF pageRect = printer.pageRect(QPrinter::DevicePixel);
-  const QPointF origin = paper.topLeft() - pageRect.topLeft();
-  for (int i = from; i <= to; ++i) {
-    if (i > from) printer.newPage();
-    paintPage(p, report, i, origin, pxPerMm, i == highlightPage ? highlight : -1);
-  }
-  p.end();
+  return true;
 }
 
 }  // namespace velorin::report

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/report/datasource.h"
-#include "platform/report/layout.h"
-#include "platform/report/prepared.h"
-#include "platform/report/template.h"
+#include "platform/report/engine/datasource.h"
+#include "platform/report/engine/layout.h"
+#include "platform/report/engine/prepared.h"
+#include "platform/report/engine/template.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,9 @@
-#include "platform/report/preview.h"
+#include "platform/report/preview/preview.h"
 
-#include "platform/report/paint.h"
-#include "platform/report/report.h"
-#include "platform/report/reporterror.h"
+#include "platform/report/engine/paint.h"
+#include "platform/report/preview/print.h"
+#include "platform/report/engine/report.h"
+#include "platform/report/engine/reporterror.h"
 #include "platform/ui/prompts.h"
 
 #include <QAction>
@@ -171,7 +172,7 @@ int PreviewDialog::pageCount() const { return m_preview->pageCount(); }
 double PreviewDialog::zoomFactor() const { return m_preview->zoomFactor(); }
 
 void PreviewDialog::paintPages(QPrinter* printer) {
-  printReport(m_report, *printer, -1, -1, m_hit.page, m_hit.item);
+  printReport(m_report, *printer);
 }
 
 void PreviewDialog::updatePageLabel() {

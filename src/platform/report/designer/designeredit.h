@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/template.h"
+#include "platform/report/engine/template.h"
 
 #include <QByteArray>
 #include <QRectF>

@@ -1,6 +1,6 @@
-#include "platform/report/layout.h"
+#include "platform/report/engine/layout.h"
 
-#include "platform/report/reporterror.h"
+#include "platform/report/engine/reporterror.h"
 #include "platform/image/photo.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
-#include "platform/report/designeredit.h"
+#include "platform/report/designer/designeredit.h"
 
-#include "platform/report/reporterror.h"
+#include "platform/report/engine/reporterror.h"
 
 #include <algorithm>
 #include <cmath>

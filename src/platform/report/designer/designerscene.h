@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/designerdocument.h"
+#include "platform/report/designer/designerdocument.h"
 
 #include <QGraphicsScene>
 

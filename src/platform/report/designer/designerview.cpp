@@ -1,6 +1,6 @@
-#include "platform/report/designerview.h"
+#include "platform/report/designer/designerview.h"
 
-#include "platform/report/designerscene.h"
+#include "platform/report/designer/designerscene.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "platform/report/designerdocument.h"
+#include "platform/report/designer/designerdocument.h"
 
 #include <QUndoCommand>
 

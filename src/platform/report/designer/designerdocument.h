@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/report/designeredit.h"
-#include "platform/report/template.h"
+#include "platform/report/designer/designeredit.h"
+#include "platform/report/engine/template.h"
 
 #include <QObject>
 #include <QUndoStack>

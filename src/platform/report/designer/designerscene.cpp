@@ -1,4 +1,4 @@
-#include "platform/report/designerscene.h"
+#include "platform/report/designer/designerscene.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>

@@ -1,4 +1,4 @@
-#include "platform/report/designerproperties.h"
+#include "platform/report/designer/designerproperties.h"
 
 #include "platform/ui/prompts.h"
 

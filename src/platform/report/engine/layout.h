@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/report/datasource.h"
-#include "platform/report/prepared.h"
-#include "platform/report/template.h"
+#include "platform/report/engine/datasource.h"
+#include "platform/report/engine/prepared.h"
+#include "platform/report/engine/template.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/report/datasource.h"
-#include "platform/report/designerdocument.h"
+#include "platform/report/engine/datasource.h"
+#include "platform/report/designer/designerdocument.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "platform/report/report.h"
+#include "platform/report/engine/report.h"
 
-#include "platform/report/paint.h"
-#include "platform/report/reporterror.h"
+#include "platform/report/engine/paint.h"
+#include "platform/report/engine/reporterror.h"
 
 namespace velorin::report {
 
