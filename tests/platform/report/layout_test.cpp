@@ -281,36 +281,6 @@ TEST(Layout, progress_reports_rows_and_can_cancel) {
   EXPECT_EQ(calls, 2);
 }
 
-struct FormatCase {
-  const char* name;
-  QVariant value;
-  QString format;
-  QString expected;
-};
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
-
-class Formats : public ::testing::TestWithParam<FormatCase> {};
-TEST_P(Formats, value_is_printed_as_expected) {
-  EXPECT_EQ(formatValue(GetParam().value, GetParam().format), GetParam().expected);
-}
-INSTANTIATE_TEST_SUITE_P(
-    Layout, Formats,
-    ::testing::Values(
-        FormatCase{"null_is_empty", QVariant(), {}, {}},
-        FormatCase{"date_default", QDate(2021, 6, 9), {}, QStringLiteral("09/06/2021")},
-        FormatCase{"date_pattern", QDate(2021, 6, 9), QStringLiteral("dd/MM/yy"), QStringLiteral("09/06/21")},
-        FormatCase{"midnight_timestamp_as_date", QDateTime(QDate(2020, 1, 2), QTime(0, 0)), {}, QStringLiteral("02/01/2020")},
-        FormatCase{"money_pattern", 1234567.5, QStringLiteral("#.##0,00"), QStringLiteral("1.234.567,50")},
-        FormatCase{"negative_money", -12.345, QStringLiteral("#.##0,00"), QStringLiteral("-12,35")},
-        FormatCase{"integer_without_grouping", qint64(123456), QStringLiteral("0"), QStringLiteral("123456")},
-        FormatCase{"integer_plain", qint64(123456), {}, QStringLiteral("123456")},
-        FormatCase{"decimal_text_with_pattern", QStringLiteral("1500.00"), QStringLiteral("#.##0,00"), QStringLiteral("1.500,00")},
-        FormatCase{"double_default_brazilian", 2.5, {}, QStringLiteral("2,50")},
-        FormatCase{"code_mapped_to_its_meaning", QStringLiteral("N"), QStringLiteral("S=Efetivo;N=Não Efetivo"), QStringLiteral("Não Efetivo")},
-        FormatCase{"unmapped_code_as_it_is", 3, QStringLiteral("1=Comissionado;2=Contratado"), QStringLiteral("3")},
-        FormatCase{"bytes_print_nothing", QByteArray("\x01\x02"), {}, {}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
-
 TEST(Layout, literal_brackets_and_special_words) {
   Template t = smallPage();
   t.bands[1].objects[0].text = QStringLiteral("[[x] [row] [date] [date|yyyy] [nome");

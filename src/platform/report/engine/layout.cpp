@@ -1,180 +1,20 @@
 #include "platform/report/engine/layout.h"
 
-#include "platform/report/engine/reporterror.h"
 #include "platform/image/photo.h"
-
-#include <QFontMetricsF>
-#include <QLocale>
-#include <QTextLayout>
+#include "platform/report/engine/expression.h"
+#include "platform/report/engine/reporterror.h"
+#include "platform/report/engine/textmeasure.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <memory>
 
 namespace velorin::report {
 namespace {
 
 // Text sits this far inside its object's rectangle.
-constexpr double kPadX = 0.6;
-constexpr double kPadY = 0.2;
-// Text is measured at this resolution, with hinting off, so that it breaks the same way on
-// screen, printer and PDF.
-constexpr double kMeasureDpi = 1200.0;
-constexpr double kPxToMm = 25.4 / kMeasureDpi;
+constexpr double kPadX = kTextPadX;
+constexpr double kPadY = kTextPadY;
 constexpr double kEpsilon = 1e-6;
-// Stands for the page count until every page is known.
-const QChar kPagesMark(0xE000);
-
-QFont makeFont(const FontSpec& f) {
-  QFont font(f.family);
-  font.setPointSizeF(f.size);
-  font.setBold(f.bold);
-  font.setItalic(f.italic);
-  font.setUnderline(f.underline);
-  font.setHintingPreference(QFont::PreferNoHinting);
-  font.setKerning(true);
-  return font;
-}
-
-// ---- expressions ----------------------------------------------------------------------------
-
-struct Segment {
-  enum class Kind { Literal, Field, Page, Pages, Row, Date, Time, Count, Sum, Avg, Min, Max };
-  Kind kind = Kind::Literal;
-  QString text;    // literal text, or the field name as written
-  QString format;  // after '|'
-  int field = -1;  // index into the referenced fields
-  int agg = -1;    // index into the aggregated fields
-};
-
-bool isAggregate(Segment::Kind k) {
-  return k == Segment::Kind::Count || k == Segment::Kind::Sum || k == Segment::Kind::Avg ||
-         k == Segment::Kind::Min || k == Segment::Kind::Max;
-}
-
-// Splits "Página [page] de [pages]" into literals and expressions. "[[" is a literal '['; an
-// unclosed '[' is kept as written.
-std::vector<Segment> parseText(const QString& text) {
-  std::vector<Segment> out;
-  QString literal;
-  auto flush = [&] {
-    if (!literal.isEmpty()) out.push_back({Segment::Kind::Literal, literal, {}, -1, -1});
-    literal.clear();
-  };
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c != QLatin1Char('[')) { literal += c; continue; }
-    if (i + 1 < text.size() && text[i + 1] == QLatin1Char('[')) { literal += c; ++i; continue; }
-    const qsizetype close = text.indexOf(QLatin1Char(']'), i + 1);
-    if (close < 0) { literal += text.mid(i); break; }
-    QString expr = text.mid(i + 1, close - i - 1);
-    i = close;
-    Segment s;
-    const qsizetype bar = expr.indexOf(QLatin1Char('|'));
-    if (bar >= 0) {
-      s.format = expr.mid(bar + 1);
-      expr = expr.left(bar);
-    }
-    expr = expr.trimmed();
-    const QString lower = expr.toLower();
-    static const std::pair<const char*, Segment::Kind> kWords[] = {
-        {"page", Segment::Kind::Page}, {"pages", Segment::Kind::Pages}, {"row", Segment::Kind::Row},
-        {"date", Segment::Kind::Date}, {"time", Segment::Kind::Time}};
-    static const std::pair<const char*, Segment::Kind> kFunctions[] = {
-        {"count", Segment::Kind::Count}, {"sum", Segment::Kind::Sum}, {"avg", Segment::Kind::Avg},
-        {"min", Segment::Kind::Min}, {"max", Segment::Kind::Max}};
-    s.kind = Segment::Kind::Field;
-    s.text = expr;
-    for (const auto& [word, kind] : kWords)
-      if (lower == QLatin1String(word)) s.kind = kind;
-    const qsizetype open = expr.indexOf(QLatin1Char('('));
-    if (s.kind == Segment::Kind::Field && open > 0 && expr.endsWith(QLatin1Char(')'))) {
-      const QString fn = lower.left(open).trimmed();
-      for (const auto& [name, kind] : kFunctions)
-        if (fn == QLatin1String(name)) {
-          s.kind = kind;
-          s.text = expr.mid(open + 1, expr.size() - open - 2).trimmed();
-        }
-    }
-    flush();
-    out.push_back(s);
-  }
-  flush();
-  return out;
-}
-
-QString formatNumber(double v, const QString& format) {
-  static const QLocale pt(QLocale::Portuguese, QLocale::Brazil);
-  const qsizetype comma = format.indexOf(QLatin1Char(','));
-  int decimals = 0;
-  if (comma >= 0)
-    for (qsizetype i = comma + 1; i < format.size(); ++i)
-      if (format[i] == QLatin1Char('0') || format[i] == QLatin1Char('#')) ++decimals;
-  const bool grouping = format.left(comma < 0 ? format.size() : comma).contains(QLatin1Char('.'));
-  QLocale locale = pt;
-  locale.setNumberOptions(grouping ? QLocale::NumberOptions() : QLocale::OmitGroupSeparator);
-  return locale.toString(v, 'f', decimals);
-}
-
-QString defaultNumber(double v) {
-  static const QLocale pt(QLocale::Portuguese, QLocale::Brazil);
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
-    return pt.toString(static_cast<qlonglong>(v));
-  return pt.toString(v, 'f', 2);
-}
-
-bool isNumberFormat(const QString& f) {
-  return f.contains(QLatin1Char('0')) || f.contains(QLatin1Char('#'));
-}
-
-}  // namespace
-
-QString formatValue(const QVariant& value, const QString& format) {
-  if (!value.isValid() || value.isNull()) return {};
-  // A value map, "S=Efetivo;N=Não Efetivo": a code printed as its meaning.
-  if (format.contains(QLatin1Char('='))) {
-    const QString code = value.toString().trimmed();
-    for (const QString& entry : format.split(QLatin1Char(';'))) {
-      const qsizetype eq = entry.indexOf(QLatin1Char('='));
-      if (eq >= 0 && entry.left(eq).trimmed() == code) return entry.mid(eq + 1);
-    }
-    return value.toString();
-  }
-  switch (value.typeId()) {
-    case QMetaType::QDate:
-      return value.toDate().toString(format.isEmpty() ? QStringLiteral("dd/MM/yyyy") : format);
-    case QMetaType::QDateTime: {
-      const QDateTime dt = value.toDateTime();
-      if (!format.isEmpty()) return dt.toString(format);
-      return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
-                                      : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
-    }
-    case QMetaType::QTime:
-      return value.toTime().toString(format.isEmpty() ? QStringLiteral("hh:mm:ss") : format);
-    case QMetaType::Bool:
-      return value.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não");
-    case QMetaType::QByteArray:
-      return {};
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-      if (isNumberFormat(format)) return formatNumber(value.toDouble(), format);
-      return value.toString();
-    case QMetaType::Double: case QMetaType::Float:
-      if (isNumberFormat(format)) return formatNumber(value.toDouble(), format);
-      return defaultNumber(value.toDouble());
-    default:
-      break;
-  }
-  if (isNumberFormat(format)) {
-    bool ok = false;
-    const double v = value.toString().toDouble(&ok);
-    if (ok) return formatNumber(v, format);
-  }
-  return value.toString();
-}
-
-namespace {
 
 // ---- compiled template ----------------------------------------------------------------------
 
@@ -196,20 +36,6 @@ struct CompiledBand {
   bool usesPage = false;
 };
 
-struct Accumulator {
-  qint64 count = 0;
-  std::vector<double> sum;
-  std::vector<qint64> n;
-  std::vector<double> min, max;
-  void reset(size_t fields) {
-    count = 0;
-    sum.assign(fields, 0);
-    n.assign(fields, 0);
-    min.assign(fields, std::numeric_limits<double>::quiet_NaN());
-    max.assign(fields, std::numeric_limits<double>::quiet_NaN());
-  }
-};
-
 struct Rendered {
   double height = 0;
   std::vector<DisplayItem> items;  // relative to the band's top-left corner
@@ -220,11 +46,7 @@ class Layouter {
  public:
   Layouter(const Template& t, const QString& fileName, const QHash<QString, DataSource*>& sources,
            const LayoutOptions& options, PreparedReport& out)
-      : m_t(t), m_file(fileName), m_options(options), m_out(out),
-        m_measure(1, 1, QImage::Format_ARGB32) {
-    const int dpm = static_cast<int>(std::lround(kMeasureDpi / 0.0254));
-    m_measure.setDotsPerMeterX(dpm);
-    m_measure.setDotsPerMeterY(dpm);
+      : m_t(t), m_file(fileName), m_options(options), m_out(out) {
     const Band* master = t.firstBand(BandKind::MasterData);
     if (master) {
       m_source = sources.value(master->dataSource, nullptr);
@@ -287,7 +109,7 @@ class Layouter {
         co.obj = &o;
         co.style = static_cast<int>(m_styles.size());
         ItemStyle st;
-        st.font = makeFont(o.font);
+        st.font = reportFont(o.font);
         st.align = o.align;
         st.valign = o.valign;
         st.color = o.color;
@@ -297,8 +119,7 @@ class Layouter {
         st.keepAspect = o.keepAspect;
         st.center = o.center;
         m_styles.push_back(st);
-        m_metrics.push_back(std::make_unique<QFontMetricsF>(st.font, &m_measure));
-        m_advances.emplace_back();
+        m_text.addFont(st.font);
         if (o.kind == ReportObject::Kind::Text) {
           co.segments = parseText(o.text);
           for (Segment& s : co.segments) {
@@ -358,111 +179,18 @@ class Layouter {
   }
 
   // -- evaluation --
-  double aggValue(const Accumulator& acc, const Segment& s, bool* isCount) const {
-    *isCount = false;
-    if (s.kind == Segment::Kind::Count) {
-      *isCount = true;
-      if (s.agg < 0) return static_cast<double>(acc.count);
-      return static_cast<double>(acc.n[static_cast<size_t>(s.agg)]);
-    }
-    const size_t a = static_cast<size_t>(s.agg);
-    switch (s.kind) {
-      case Segment::Kind::Sum: return acc.sum[a];
-      case Segment::Kind::Avg: return acc.n[a] ? acc.sum[a] / static_cast<double>(acc.n[a]) : 0;
-      case Segment::Kind::Min: return acc.min[a];
-      case Segment::Kind::Max: return acc.max[a];
-      default: return 0;
-    }
-  }
-
   QString evaluate(const CompiledObject& co, const Accumulator& acc, bool* pagesMark) const {
     if (co.constant) return co.constantText;
-    QString out;
-    for (const Segment& s : co.segments) {
-      switch (s.kind) {
-        case Segment::Kind::Literal: out += s.text; break;
-        case Segment::Kind::Field: out += formatValue(m_values[static_cast<size_t>(s.field)], s.format); break;
-        case Segment::Kind::Page: out += QString::number(m_out.pageCount()); break;
-        case Segment::Kind::Pages: out += kPagesMark; *pagesMark = true; break;
-        case Segment::Kind::Row: out += QString::number(m_row); break;
-        case Segment::Kind::Date: out += formatValue(m_options.today, s.format); break;
-        case Segment::Kind::Time: out += formatValue(m_options.now, s.format.isEmpty() ? QStringLiteral("hh:mm") : s.format); break;
-        default: {
-          bool isCount = false;
-          const double v = aggValue(acc, s, &isCount);
-          if (std::isnan(v)) break;
-          out += isCount && s.format.isEmpty() ? QString::number(static_cast<qint64>(v))
-                                               : formatValue(v, s.format);
-        }
-      }
-    }
-    return out;
+    EvalContext c;
+    c.values = &m_values;
+    c.page = m_out.pageCount();
+    c.row = m_row;
+    c.today = m_options.today;
+    c.now = m_options.now;
+    return report::evaluate(co.segments, c, acc, pagesMark);
   }
 
-  // Breaks `text` into lines that fit `width` mm; returns the number of lines.
-  // A single line's width in mm goes to `singleWidth` (else -1).
-  int breakLines(QString& text, int style, double width, bool wrap, float* singleWidth) const {
-    const QFontMetricsF& fm = *m_metrics[static_cast<size_t>(style)];
-    const double widthPx = std::max(1.0, width / kPxToMm);
-    *singleWidth = -1;
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
-      // Shaping is the costly part of layout: a text comfortably narrower than its box by the
-      // sum of its letters' advances needs no exact measure.
-      const double quick = quickAdvance(style, text);
-      if (quick >= 0 && quick <= widthPx * 0.97) {
-        *singleWidth = static_cast<float>(quick * kPxToMm);
-        return 1;
-      }
-      const double advance = fm.horizontalAdvance(text);
-      if (!wrap || advance <= widthPx) {
-        *singleWidth = static_cast<float>(advance * kPxToMm);
-        return 1;
-      }
-    }
-    QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList paragraphs = normalized.split(QLatin1Char('\n'));
-    if (!wrap) {
-      text = normalized;
-      return static_cast<int>(paragraphs.size());
-    }
-    QStringList lines;
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString& para : paragraphs) {
-      if (para.isEmpty()) { lines.append(QString()); continue; }
-      QTextLayout layout(para, m_styles[static_cast<size_t>(style)].font, &m_measure);
-      layout.setTextOption(option);
-      layout.beginLayout();
-      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(widthPx);
-        QString piece = para.mid(line.textStart(), line.textLength());
-        while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
-        lines.append(piece);
-      }
-      layout.endLayout();
-    }
-    text = lines.join(QLatin1Char('\n'));
-    return static_cast<int>(lines.size());
-  }
-
-  // Sum of the letters' own advances (no kerning or shaping); -1 when a letter lies outside
-  // Latin-1, where that sum is not a fair guess.
-  double quickAdvance(int style, const QString& text) const {
-    auto& table = m_advances[static_cast<size_t>(style)];
-    if (table.empty()) table.assign(256, -1.0f);
-    double sum = 0;
-    for (QChar c : text) {
-      const char16_t u = c.unicode();
-      if (u > 0xFF) return -1;
-      float& a = table[u];
-      if (a < 0) a = static_cast<float>(m_metrics[static_cast<size_t>(style)]->horizontalAdvance(c));
-      sum += a;
-    }
-    return sum;
-  }
-
-  double lineHeight(int style) const { return m_metrics[static_cast<size_t>(style)]->lineSpacing() * kPxToMm; }
+  double lineHeight(int style) const { return m_text.lineHeight(style); }
 
   Rendered render(const CompiledBand& cb, const Accumulator& acc) {
     Rendered r;
@@ -480,7 +208,7 @@ class Layouter {
           item.kind = DisplayItem::Kind::Text;
           item.text = evaluate(co, acc, &mark);
           if (!item.text.isEmpty()) {
-            const int lines = breakLines(item.text, co.style, o.width - 2 * kPadX, o.wordWrap, &item.textWidth);
+            const int lines = m_text.breakLines(item.text, co.style, o.width - 2 * kPadX, o.wordWrap, &item.textWidth);
             if (b.canGrow && o.wordWrap) {
               const double needed = lines * lineHeight(co.style) + 2 * kPadY;
               if (needed > o.height) item.rect.setHeight(needed);
@@ -622,20 +350,7 @@ class Layouter {
     return keys;
   }
 
-  void accumulate(Accumulator& acc) {
-    ++acc.count;
-    for (size_t a = 0; a < m_aggFields.size(); ++a) {
-      const QVariant& v = m_values[static_cast<size_t>(m_aggFieldIndex[a])];
-      if (v.isNull() || !v.isValid()) continue;
-      bool ok = false;
-      const double d = v.toDouble(&ok);
-      ++acc.n[a];
-      if (!ok) continue;
-      acc.sum[a] += d;
-      if (std::isnan(acc.min[a]) || d < acc.min[a]) acc.min[a] = d;
-      if (std::isnan(acc.max[a]) || d > acc.max[a]) acc.max[a] = d;
-    }
-  }
+  void accumulate(Accumulator& acc) { acc.add(m_values, m_aggFieldIndex); }
 
   // Height of the group of `level` that starts at the current row, measured ahead; the
   // source comes back to the current row. Negative when the source cannot seek.
@@ -749,13 +464,11 @@ class Layouter {
   QString m_file;
   const LayoutOptions& m_options;
   PreparedReport& m_out;
-  QImage m_measure;
   DataSource* m_source = nullptr;
   QStringList m_sourceFields;
 
   std::vector<ItemStyle> m_styles;
-  std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;
-  mutable std::vector<std::vector<float>> m_advances;  // per style, Latin-1 letters
+  TextMeasure m_text;  // one font per style
   std::vector<CompiledBand> m_bands;
   CompiledBand* m_title = nullptr;
   CompiledBand* m_pageHeader = nullptr;

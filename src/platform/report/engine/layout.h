@@ -26,10 +26,4 @@ bool layoutReport(const Template& t, const QString& fileName,
                   const QHash<QString, DataSource*>& sources, const LayoutOptions& options,
                   PreparedReport& out);
 
-// A value as a report prints it: `format` is a date pattern (dd/MM/yyyy) for dates and times
-// and a number pattern for numbers, where ',' marks the decimals and '.' the thousands
-// (#.##0,00); a format with '=' maps codes to texts ("S=Efetivo;N=Não Efetivo"), printing other
-// values as they are. Without a format: dates as dd/MM/yyyy, numbers in Brazilian notation.
-QString formatValue(const QVariant& value, const QString& format);
-
 }  // namespace velorin::report

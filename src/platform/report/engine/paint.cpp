@@ -13,8 +13,8 @@
 namespace velorin::report {
 namespace {
 
-constexpr double kPadX = 0.6;  // as laid out
-constexpr double kPadY = 0.2;
+constexpr double kPadX = kTextPadX;
+constexpr double kPadY = kTextPadY;
 
 void drawFrame(QPainter& p, const QRectF& r, const Frame& f, double pxPerMm) {
   if (!f.any() || f.width <= 0) return;

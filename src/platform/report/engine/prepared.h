@@ -11,6 +11,10 @@
 
 namespace velorin::report {
 
+// A text sits this far (mm) inside its item's rectangle.
+inline constexpr double kTextPadX = 0.6;
+inline constexpr double kTextPadY = 0.2;
+
 // How a display item is drawn; shared by every item that one template object produced.
 struct ItemStyle {
   QFont font;  // point size, hinting off so that text measures the same on every device
