@@ -600,7 +600,7 @@ TEST_F(DesignerTest, saved_layout_reopens_the_same) {
 
 struct CloseCase {
   const char* name;
-  bool answerYes;
+  ui::Answer answer;
   bool byEscape;
 };
 
@@ -612,10 +612,10 @@ TEST_P(DesignerClose, closing_with_unsaved_changes_asks_first) {
   click(centre(kCodigo));
   key(Qt::Key_Delete);
   ASSERT_TRUE(dialog->isModified());
-  if (c.answerYes) {
-    prompts.answerYes();
-  } else {
-    prompts.answerNo();
+  switch (c.answer) {
+    case ui::Answer::Yes: prompts.answerYes(); break;
+    case ui::Answer::No: prompts.answerNo(); break;
+    case ui::Answer::Cancel: prompts.answerCancel(); break;
   }
   if (c.byEscape) {
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
@@ -623,24 +623,37 @@ TEST_P(DesignerClose, closing_with_unsaved_changes_asks_first) {
     trigger("fechar");
   }
 
-  const auto asked = promptsOf(RecordedPrompt::Kind::Confirmation);
+  const auto asked = promptsOf(RecordedPrompt::Kind::Question);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].text, QStringLiteral("O modelo foi alterado. Deseja salvar as alterações?"));
-  EXPECT_EQ(asked[0].buttons, (QStringList{QStringLiteral("Sim"), QStringLiteral("Não")}));
-  EXPECT_FALSE(dialog->isVisible());
-  if (c.answerYes) {
-    EXPECT_EQ(loadTemplateFile(path).bands[kData].objects.size(), 1u);
-    EXPECT_TRUE(dialog->savedOriginal());
-  } else {
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_FALSE(dialog->savedOriginal());
+  EXPECT_EQ(asked[0].buttons, (QStringList{QStringLiteral("Sim"), QStringLiteral("Não"), QStringLiteral("Cancelar")}));
+  switch (c.answer) {
+    case ui::Answer::Yes:
+      EXPECT_FALSE(dialog->isVisible());
+      EXPECT_EQ(loadTemplateFile(path).bands[kData].objects.size(), 1u);
+      EXPECT_TRUE(dialog->savedOriginal());
+      break;
+    case ui::Answer::No:
+      EXPECT_FALSE(dialog->isVisible());
+      EXPECT_EQ(readFile(path), original);
+      EXPECT_FALSE(dialog->savedOriginal());
+      break;
+    case ui::Answer::Cancel:
+      // The designer stays with the work as it was, unsaved.
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_TRUE(dialog->isModified());
+      EXPECT_EQ(templ().bands[kData].objects.size(), 1u);
+      EXPECT_EQ(readFile(path), original);
+      break;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DesignerClose,
-                         ::testing::Values(CloseCase{"no_leaves_the_file_untouched", false, false},
-                                           CloseCase{"no_by_escape", false, true},
-                                           CloseCase{"yes_saves_first", true, false}),
+                         ::testing::Values(CloseCase{"no_leaves_the_file_untouched", ui::Answer::No, false},
+                                           CloseCase{"no_by_escape", ui::Answer::No, true},
+                                           CloseCase{"yes_saves_first", ui::Answer::Yes, false},
+                                           CloseCase{"cancel_keeps_the_designer_open", ui::Answer::Cancel, false},
+                                           CloseCase{"cancel_after_escape", ui::Answer::Cancel, true}),
                          [](const ::testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DesignerTest, failed_save_keeps_the_work_and_the_file_name) {

@@ -537,9 +537,17 @@ void DesignerDialog::preview() {
 void DesignerDialog::reject() {
   m_scene->cancelInsert();
   m_properties->commitPending();
-  if (isModified() &&
-      ui::confirm(kTitle, QStringLiteral("O modelo foi alterado. Deseja salvar as alterações?")) && !save())
-    return;
+  if (isModified()) {
+    switch (ui::askYesNoCancel(kTitle, QStringLiteral("O modelo foi alterado. Deseja salvar as alterações?"))) {
+      case ui::Answer::Yes:
+        if (!save()) return;
+        break;
+      case ui::Answer::No:
+        break;
+      case ui::Answer::Cancel:
+        return;
+    }
+  }
   QDialog::reject();
 }
 

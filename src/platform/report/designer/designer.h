@@ -57,7 +57,7 @@ class DesignerDialog : public QDialog {
   bool save();
   bool saveAs();
   void preview();
-  // Asks whether to save unsaved changes, then closes.
+  // Asks whether to save unsaved changes, then closes; "Cancelar" keeps the designer open.
   void reject() override;
 
  protected:
