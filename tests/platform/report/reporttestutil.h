@@ -55,6 +55,16 @@ inline PreparedReport prepareA4(int rows) {
   return r;
 }
 
+// The same list with every row on a page of its own: as many pages as rows, quickly.
+inline PreparedReport prepareOnePerPage(int pages) {
+  Template t = a4List();
+  t.bands[1].startNewPage = true;
+  TableDataSource src = people(pages);
+  PreparedReport r;
+  layoutReport(t, QStringLiteral("teste.lrf"), {{QStringLiteral("frDBDataSet1"), &src}}, {}, r);
+  return r;
+}
+
 inline QString run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);

@@ -1,24 +1,23 @@
 #include "platform/report/preview/preview.h"
 
 #include "platform/report/engine/paint.h"
-#include "platform/report/preview/print.h"
-#include "platform/report/engine/report.h"
 #include "platform/report/engine/reporterror.h"
+#include "platform/report/preview/pageview.h"
+#include "platform/report/preview/print.h"
 #include "platform/ui/prompts.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QSpinBox>
-#include <QToolBar>
+#include <QStandardPaths>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -31,6 +30,25 @@ namespace velorin::report {
 namespace {
 
 const QString kPdfFilter = QStringLiteral("Documento PDF (*.pdf)");
+constexpr double kZoomStep = 1.25;
+// Room for a name or a number to be read whole in the find box.
+constexpr int kFindChars = 28;
+
+// The folder the preview's file dialogs opened last, for every preview of this run.
+QString& rememberedFolder() {
+  static QString folder;
+  return folder;
+}
+
+void remember(const QString& path) { rememberedFolder() = QFileInfo(path).absolutePath(); }
+
+// A file name from a window title: the characters no file system takes become blanks.
+QString fileNameOf(const QString& title) {
+  QString name = title.trimmed();
+  for (QChar& c : name)
+    if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+  return (name.isEmpty() ? QStringLiteral("Relatório") : name) + QStringLiteral(".pdf");
+}
 
 void showSavedPdf(QWidget* parent, const QString& path) {
 #ifdef VELORIN_HAVE_QTPDF
@@ -58,8 +76,8 @@ void showSavedPdf(QWidget* parent, const QString& path) {
 // Boxes and file dialogs go through the program's prompts unless the caller gave its own.
 PreviewPrompts withDefaults(PreviewPrompts p) {
   if (!p.openFileName)
-    p.openFileName = [](QWidget*, const QString& title, const QString& filter) {
-      return ui::openFileName(title, {}, filter);
+    p.openFileName = [](QWidget*, const QString& title, const QString& suggested, const QString& filter) {
+      return ui::openFileName(title, suggested, filter);
     };
   if (!p.saveFileName)
     p.saveFileName = [](QWidget*, const QString& title, const QString& suggested, const QString& filter) {
@@ -80,77 +98,102 @@ PreviewPrompts withDefaults(PreviewPrompts p) {
 
 }  // namespace
 
+QString PreviewDialog::lastFolder() {
+  // A folder used before counts while it is there.
+  if (!rememberedFolder().isEmpty() && QFileInfo(rememberedFolder()).isDir()) return rememberedFolder();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 PreviewDialog::PreviewDialog(const PreparedReport& report, const QString& title, PreviewPrompts prompts,
                              QWidget* parent)
-    : QDialog(parent), m_report(report), m_prompts(withDefaults(std::move(prompts))),
-      m_printer(std::make_unique<QPrinter>(QPrinter::ScreenResolution)) {
+    : QDialog(parent), m_report(report), m_prompts(withDefaults(std::move(prompts))) {
   setWindowTitle(title);
   setModal(true);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-  resize(900, 760);
-  m_printer->setPageLayout(pageLayoutOf(report));
-  m_printer->setFullPage(true);
-  m_printer->setDocName(title);
+  m_view = new PageView(report, this);
+  connect(m_view, &PageView::currentPageChanged, this, &PreviewDialog::updatePageBox);
 
-  auto* toolbar = new QToolBar(this);
-  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  m_preview = new QPrintPreviewWidget(m_printer.get(), this);
-  m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
-  connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &PreviewDialog::paintPages);
-  connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PreviewDialog::updatePageLabel);
+  QWidget* toolbar = buildToolBar();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(toolbar);
+  layout->addWidget(m_view, 1);
+  // Every button shows: the window is never narrower than its tool bar.
+  resize(std::max(900, layout->minimumSize().width()), 760);
+  m_view->setZoomMode(PageView::ZoomMode::FitWidth);
+  updatePageBox();
+  m_view->setFocus(Qt::OtherFocusReason);
+}
 
-  toolbar->addAction(addAction(QStringLiteral("ampliar"), QStringLiteral("Ampliar"), QKeySequence::ZoomIn, &PreviewDialog::zoomIn));
-  toolbar->addAction(addAction(QStringLiteral("reduzir"), QStringLiteral("Reduzir"), QKeySequence::ZoomOut, &PreviewDialog::zoomOut));
-  toolbar->addAction(addAction(QStringLiteral("largura"), QStringLiteral("Largura da Página"), QKeySequence(Qt::CTRL | Qt::Key_W), &PreviewDialog::fitWidth));
-  toolbar->addAction(addAction(QStringLiteral("pagina_inteira"), QStringLiteral("Página Inteira"), QKeySequence(Qt::CTRL | Qt::Key_0), &PreviewDialog::fitPage));
-  toolbar->addSeparator();
-  toolbar->addAction(addAction(QStringLiteral("primeira"), QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home), &PreviewDialog::firstPage));
-  toolbar->addAction(addAction(QStringLiteral("anterior"), QStringLiteral("<"), QKeySequence(Qt::Key_PageUp), &PreviewDialog::previousPage));
-  m_pageBox = new QSpinBox(this);
+PreviewDialog::~PreviewDialog() = default;
+
+QWidget* PreviewDialog::buildToolBar() {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("barra"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(4, 2, 4, 2);
+  row->setSpacing(2);
+  auto button = [&](QAction* a) {
+    auto* b = new QToolButton(bar);
+    b->setDefaultAction(a);
+    b->setObjectName(QStringLiteral("botao_") + a->objectName());
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(b);
+  };
+  auto separator = [&] { row->addSpacing(10); };
+
+  button(addAction(QStringLiteral("ampliar"), QStringLiteral("Ampliar"), QKeySequence::ZoomIn, &PreviewDialog::zoomIn));
+  button(addAction(QStringLiteral("reduzir"), QStringLiteral("Reduzir"), QKeySequence::ZoomOut, &PreviewDialog::zoomOut));
+  button(addAction(QStringLiteral("largura"), QStringLiteral("Largura da Página"), QKeySequence(Qt::CTRL | Qt::Key_W), &PreviewDialog::fitWidth));
+  button(addAction(QStringLiteral("pagina_inteira"), QStringLiteral("Página Inteira"), QKeySequence(Qt::CTRL | Qt::Key_0), &PreviewDialog::fitPage));
+  separator();
+  button(addAction(QStringLiteral("primeira"), QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home), &PreviewDialog::firstPage));
+  button(addAction(QStringLiteral("anterior"), QStringLiteral("<"), QKeySequence(Qt::Key_PageUp), &PreviewDialog::previousPage));
+  m_pageBox = new QSpinBox(bar);
   m_pageBox->setObjectName(QStringLiteral("pagina"));
-  m_pageBox->setRange(1, std::max(1, report.pageCount()));
+  m_pageBox->setRange(1, std::max(1, m_report.pageCount()));
   m_pageBox->setKeyboardTracking(false);
+  m_pageBox->setAlignment(Qt::AlignRight);
+  // Sized for the last page's number, so that nothing moves while paging.
+  m_pageBox->setFixedWidth(m_pageBox->sizeHint().width());
   connect(m_pageBox, &QSpinBox::valueChanged, this, &PreviewDialog::goToPage);
-  toolbar->addWidget(m_pageBox);
-  m_pageLabel = new QLabel(this);
-  toolbar->addWidget(m_pageLabel);
-  toolbar->addAction(addAction(QStringLiteral("proxima"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown), &PreviewDialog::nextPage));
-  toolbar->addAction(addAction(QStringLiteral("ultima"), QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End), &PreviewDialog::lastPage));
-  toolbar->addSeparator();
-  toolbar->addAction(addAction(QStringLiteral("abrir"), QStringLiteral("Abrir"), QKeySequence::Open, &PreviewDialog::openSaved));
-  toolbar->addAction(addAction(QStringLiteral("salvar"), QStringLiteral("Salvar"), QKeySequence::Save, &PreviewDialog::saveAs));
-  toolbar->addAction(addAction(QStringLiteral("imprimir"), QStringLiteral("Imprimir"), QKeySequence::Print, &PreviewDialog::print));
-  toolbar->addSeparator();
-  m_findText = new QLineEdit(this);
+  row->addWidget(m_pageBox);
+  m_pageLabel = new QLabel(QStringLiteral(" de %1 ").arg(std::max(1, m_report.pageCount())), bar);
+  m_pageLabel->setObjectName(QStringLiteral("paginas_total"));
+  m_pageLabel->setFixedWidth(m_pageLabel->sizeHint().width());
+  row->addWidget(m_pageLabel);
+  button(addAction(QStringLiteral("proxima"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown), &PreviewDialog::nextPage));
+  button(addAction(QStringLiteral("ultima"), QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End), &PreviewDialog::lastPage));
+  separator();
+  button(addAction(QStringLiteral("abrir"), QStringLiteral("Abrir"), QKeySequence::Open, &PreviewDialog::openSaved));
+  button(addAction(QStringLiteral("salvar"), QStringLiteral("Salvar"), QKeySequence::Save, &PreviewDialog::saveAs));
+  button(addAction(QStringLiteral("imprimir"), QStringLiteral("Imprimir"), QKeySequence::Print, &PreviewDialog::print));
+  separator();
+  m_findText = new QLineEdit(bar);
   m_findText->setObjectName(QStringLiteral("texto_localizar"));
   m_findText->setPlaceholderText(QStringLiteral("Texto a localizar"));
   m_findText->setClearButtonEnabled(true);
-  m_findText->setMaximumWidth(180);
+  m_findText->setFixedWidth(m_findText->fontMetrics().averageCharWidth() * kFindChars + 32);
   connect(m_findText, &QLineEdit::returnPressed, this, &PreviewDialog::find);
-  toolbar->addWidget(m_findText);
-  QAction* findAction = addAction(QStringLiteral("localizar"), QStringLiteral("Localizar"), QKeySequence(Qt::Key_F3), &PreviewDialog::find);
-  toolbar->addAction(findAction);
-  QAction* focusFind = new QAction(this);
+  row->addWidget(m_findText);
+  button(addAction(QStringLiteral("localizar"), QStringLiteral("Localizar"), QKeySequence(Qt::Key_F3), &PreviewDialog::find));
+  auto* focusFind = new QAction(this);
   focusFind->setShortcut(QKeySequence::Find);
   connect(focusFind, &QAction::triggered, this, [this] {
     m_findText->setFocus();
     m_findText->selectAll();
   });
   QDialog::addAction(focusFind);
-  toolbar->addSeparator();
-  toolbar->addAction(addAction(QStringLiteral("ajuda"), QStringLiteral("Ajuda"), QKeySequence::HelpContents, &PreviewDialog::help));
-  toolbar->addAction(addAction(QStringLiteral("fechar"), QStringLiteral("Fechar"), QKeySequence(), &PreviewDialog::reject));
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(toolbar);
-  layout->addWidget(m_preview, 1);
-  m_preview->fitToWidth();
-  updatePageLabel();
+  separator();
+  button(addAction(QStringLiteral("ajuda"), QStringLiteral("Ajuda"), QKeySequence::HelpContents, &PreviewDialog::help));
+  button(addAction(QStringLiteral("fechar"), QStringLiteral("Fechar"), QKeySequence(), &PreviewDialog::reject));
+  row->addStretch(1);
+  return bar;
 }
-
-PreviewDialog::~PreviewDialog() = default;
 
 QAction* PreviewDialog::addAction(const QString& name, const QString& text, const QKeySequence& key,
                                   void (PreviewDialog::*slot)()) {
@@ -165,33 +208,29 @@ QAction* PreviewDialog::addAction(const QString& name, const QString& text, cons
   return a;
 }
 
-QAction* PreviewDialog::action(const QString& name) const { return findChild<QAction*>(name); }
-
-int PreviewDialog::currentPage() const { return m_preview->currentPage(); }
-int PreviewDialog::pageCount() const { return m_preview->pageCount(); }
-double PreviewDialog::zoomFactor() const { return m_preview->zoomFactor(); }
-
-void PreviewDialog::paintPages(QPrinter* printer) {
-  printReport(m_report, *printer);
+QAction* PreviewDialog::action(const QString& name) const {
+  for (QAction* a : QDialog::actions())
+    if (a->objectName() == name) return a;
+  return nullptr;
 }
 
-void PreviewDialog::updatePageLabel() {
-  const int count = std::max(1, m_preview->pageCount());
-  m_pageLabel->setText(QStringLiteral(" de %1 ").arg(count));
+int PreviewDialog::currentPage() const { return m_view->currentPage() + 1; }
+int PreviewDialog::pageCount() const { return m_view->pageCount(); }
+double PreviewDialog::zoomFactor() const { return m_view->zoom(); }
+
+void PreviewDialog::updatePageBox() {
   const QSignalBlocker block(m_pageBox);
-  m_pageBox->setMaximum(count);
-  m_pageBox->setValue(std::max(1, m_preview->currentPage()));
+  m_pageBox->setValue(currentPage());
 }
 
-void PreviewDialog::zoomIn() { m_preview->zoomIn(1.25); }
-void PreviewDialog::zoomOut() { m_preview->zoomOut(1.25); }
-void PreviewDialog::fitWidth() { m_preview->fitToWidth(); }
-void PreviewDialog::fitPage() { m_preview->fitInView(); }
+void PreviewDialog::zoomIn() { m_view->setZoom(m_view->zoom() * kZoomStep); }
+void PreviewDialog::zoomOut() { m_view->setZoom(m_view->zoom() / kZoomStep); }
+void PreviewDialog::fitWidth() { m_view->setZoomMode(PageView::ZoomMode::FitWidth); }
+void PreviewDialog::fitPage() { m_view->setZoomMode(PageView::ZoomMode::FitPage); }
 
 void PreviewDialog::goToPage(int page) {
-  page = std::clamp(page, 1, std::max(1, m_preview->pageCount()));
-  m_preview->setCurrentPage(page);
-  updatePageLabel();
+  m_view->setCurrentPage(std::clamp(page, 1, std::max(1, pageCount())) - 1);
+  updatePageBox();
 }
 void PreviewDialog::firstPage() { goToPage(1); }
 void PreviewDialog::previousPage() { goToPage(currentPage() - 1); }
@@ -199,20 +238,39 @@ void PreviewDialog::nextPage() { goToPage(currentPage() + 1); }
 void PreviewDialog::lastPage() { goToPage(pageCount()); }
 
 void PreviewDialog::openSaved() {
-  const QString path = m_prompts.openFileName(this, QStringLiteral("Abrir"), kPdfFilter);
+  const QString path = m_prompts.openFileName(this, QStringLiteral("Abrir"), lastFolder(), kPdfFilter);
   if (path.isEmpty()) return;
+  remember(path);
   m_prompts.showPdf(this, path);
 }
 
+bool PreviewDialog::runJob(const QString& label, const std::function<bool(const PageProgress&)>& job) {
+  PageJobProgress progress(this, windowTitle(), label);
+  m_job = &progress;
+  bool finished = false;
+  try {
+    finished = job(progress.callback());
+  } catch (...) {
+    m_job = nullptr;
+    throw;
+  }
+  m_job = nullptr;
+  return finished;
+}
+
 void PreviewDialog::saveAs() {
-  QString path = m_prompts.saveFileName(this, QStringLiteral("Salvar"), windowTitle() + QStringLiteral(".pdf"), kPdfFilter);
+  QString path = m_prompts.saveFileName(this, QStringLiteral("Salvar"), QDir(lastFolder()).filePath(fileNameOf(windowTitle())),
+                                        kPdfFilter);
   if (path.isEmpty()) return;
   if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
+  remember(path);
   try {
-    writePdf(m_report, path);
+    runJob(QStringLiteral("Salvando o relatório..."),
+           [&](const PageProgress& progress) { return writePdf(m_report, path, 600, progress); });
   } catch (const ReportError& e) {
     m_prompts.error(this, QStringLiteral("Salvar"), e.text());
   }
+  finishPendingClose();
 }
 
 void PreviewDialog::print() {
@@ -230,10 +288,29 @@ void PreviewDialog::print() {
     from = to = currentPage() - 1;
   }
   try {
-    printReport(m_report, printer, from, to);
+    runJob(QStringLiteral("Imprimindo o relatório..."),
+           [&](const PageProgress& progress) { return printReport(m_report, printer, from, to, progress); });
   } catch (const ReportError& e) {
     m_prompts.error(this, QStringLiteral("Imprimir"), e.text());
   }
+  finishPendingClose();
+}
+
+void PreviewDialog::finishPendingClose() {
+  if (!m_closePending) return;
+  m_closePending = false;
+  QDialog::done(m_closeResult);
+}
+
+void PreviewDialog::done(int result) {
+  if (m_job) {
+    // Closed while printing or saving: the job stops at its next page, then the window closes.
+    m_job->cancel();
+    m_closePending = true;
+    m_closeResult = result;
+    return;
+  }
+  QDialog::done(result);
 }
 
 void PreviewDialog::find() {
@@ -242,19 +319,18 @@ void PreviewDialog::find() {
     m_findText->setFocus();
     return;
   }
-  FindHit from;
+  // The same text again goes on after the last hit; a new one starts on the page in view.
+  FindHit from{currentPage() - 1, 0};
   if (text == m_lastFind && m_hit.valid()) from = {m_hit.page, m_hit.item + 1};
   const FindHit hit = m_report.find(text, from);
   m_lastFind = text;
+  m_hit = hit;
+  m_view->showHit(hit);
   if (!hit.valid()) {
-    m_hit = {};
-    m_preview->updatePreview();
     m_prompts.information(this, QStringLiteral("Localizar"), QStringLiteral("Texto não encontrado: %1").arg(text));
     return;
   }
-  m_hit = hit;
-  m_preview->updatePreview();
-  goToPage(hit.page + 1);
+  updatePageBox();
 }
 
 void PreviewDialog::help() {
@@ -274,30 +350,6 @@ void PreviewDialog::help() {
                      "Ctrl + P\tImprimir\n"
                      "F1\tAjuda\n"
                      "Esc\tFechar"));
-}
-
-bool prepareWithProgress(Report& report, QWidget* parent) {
-  QProgressDialog progress(QStringLiteral("Preparando o relatório..."), QStringLiteral("Cancelar"), 0, 0, parent);
-  progress.setWindowTitle(report.templ().title.isEmpty() ? QStringLiteral("Relatório") : report.templ().title);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(400);
-  progress.setAutoReset(false);
-  progress.setAutoClose(false);
-  report.setProgress([&progress](int done, int total) {
-    if (progress.maximum() != total) progress.setMaximum(total);
-    progress.setValue(std::min(done, total));
-    QCoreApplication::processEvents();
-    return !progress.wasCanceled();
-  });
-  bool done = false;
-  try {
-    done = report.prepare();
-  } catch (...) {
-    report.setProgress({});
-    throw;
-  }
-  report.setProgress({});
-  return done;
 }
 
 }  // namespace velorin::report
