@@ -6,6 +6,7 @@
 #include "platform/report/preview/preview.h"
 #include "platform/report/engine/report.h"
 #include "platform/report/engine/reporterror.h"
+#include "platform/desktop/clock.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
 
@@ -519,6 +520,8 @@ void DesignerDialog::preview() {
   ui::guarded([this] {
     Report report;
     report.setTemplate(m_doc->templ(), m_path);
+    const QDateTime now = desktop::localNow();
+    report.setToday(now.date(), now.time());
     for (auto it = m_setup.sources.cbegin(); it != m_setup.sources.cend(); ++it) report.setDataSource(it.key(), it.value());
     try {
       if (!prepareWithProgress(report, this)) return;

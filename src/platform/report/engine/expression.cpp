@@ -119,7 +119,8 @@ QString evaluate(const std::vector<Segment>& segments, const EvalContext& c, con
       default: {
         const double v = aggregate(acc, s);
         if (std::isnan(v)) break;
-        out += s.kind == Segment::Kind::Count && s.format.isEmpty() ? QString::number(static_cast<qint64>(v))
+        // A count reads as a quantity, its thousands grouped: 60.041.
+        out += s.kind == Segment::Kind::Count && s.format.isEmpty() ? format::integer(static_cast<qint64>(v))
                                                                     : format::formatValue(v, s.format);
       }
     }

@@ -5,6 +5,8 @@
 #include "platform/report/engine/reporterror.h"
 #include "platform/report/engine/textmeasure.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,6 +61,9 @@ class Layouter {
   }
 
   bool run() {
+    const QDateTime issued = QDateTime::currentDateTime();
+    m_today = m_options.today.isValid() ? m_options.today : issued.date();
+    m_now = m_options.today.isValid() ? m_options.now : issued.time();
     m_out = PreparedReport();
     m_out.title = m_t.title;
     m_out.pageWidth = m_t.page.pageWidth();
@@ -185,8 +190,8 @@ class Layouter {
     c.values = &m_values;
     c.page = m_out.pageCount();
     c.row = m_row;
-    c.today = m_options.today;
-    c.now = m_options.now;
+    c.today = m_today;
+    c.now = m_now;
     return report::evaluate(co.segments, c, acc, pagesMark);
   }
 
@@ -463,6 +468,8 @@ class Layouter {
   const Template& m_t;
   QString m_file;
   const LayoutOptions& m_options;
+  QDate m_today;
+  QTime m_now;
   PreparedReport& m_out;
   DataSource* m_source = nullptr;
   QStringList m_sourceFields;

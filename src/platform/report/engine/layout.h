@@ -5,6 +5,7 @@
 #include "platform/report/engine/template.h"
 
 #include <QDate>
+#include <QTime>
 #include <QHash>
 #include <QString>
 
@@ -13,8 +14,10 @@
 namespace velorin::report {
 
 struct LayoutOptions {
-  QDate today = QDate::currentDate();  // [date]
-  QTime now = QTime::currentTime();    // [time]
+  // The moment the report is issued, for [date] and [time]; when not given, the moment the
+  // layout starts.
+  QDate today;
+  QTime now;
   // Called every few rows with the rows done and the row count; returning false cancels.
   std::function<bool(int done, int total)> progress;
 };

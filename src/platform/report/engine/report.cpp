@@ -9,6 +9,8 @@ void Report::reset() {
   m_template.reset();
   m_fileName.clear();
   m_sources.clear();
+  m_options.today = QDate();
+  m_options.now = QTime();
   m_pages = PreparedReport();
   m_prepared = false;
 }

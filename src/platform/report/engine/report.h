@@ -21,7 +21,7 @@ class Report {
  public:
   Report() = default;
 
-  // Drops the loaded template, the data sources and the prepared pages.
+  // Drops the loaded template, the data sources, the moment of issue and the prepared pages.
   void reset();
   // Loads a template file; throws ReportError naming the file when it cannot be read or used.
   void loadFromFile(const QString& path);
@@ -35,7 +35,8 @@ class Report {
   // The data sources offered so far, by name (not owned).
   const QHash<QString, DataSource*>& dataSources() const { return m_sources; }
 
-  // Today's date and the time for [date] and [time] (a fixed day for tests).
+  // The moment the report is issued, for [date] and [time]; until it is set, each prepare()
+  // takes the moment it runs.
   void setToday(const QDate& day, const QTime& time = QTime(0, 0));
   void setProgress(std::function<bool(int, int)> progress) { m_options.progress = std::move(progress); }
 
