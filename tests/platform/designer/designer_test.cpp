@@ -21,6 +21,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 
@@ -389,6 +391,31 @@ TEST_F(DesignerTest, band_panel_sets_flags_and_bands_come_and_go) {
 }
 
 // ---- undo ---------------------------------------------------------------------------------
+
+TEST_F(DesignerTest, tool_bar_stays_put_while_the_undo_step_changes) {
+  open();
+  auto* bar = dialog->findChild<QToolBar*>(QStringLiteral("barra"));
+  ASSERT_NE(bar, nullptr);
+  auto places = [bar] {
+    std::vector<QRect> out;
+    for (QAction* a : bar->actions()) out.push_back(bar->actionGeometry(a));
+    return out;
+  };
+  const std::vector<QRect> before = places();
+  auto* undo = bar->findChild<QToolButton*>(QStringLiteral("botao_desfazer"));
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->isEnabled());
+  click(centre(kCodigo));
+  key(Qt::Key_Delete);
+  ASSERT_NE(dialog->action(QStringLiteral("desfazer"))->text(), QStringLiteral("Desfazer")) << "the menu names the step";
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_EQ(undo->text(), QStringLiteral("Desfazer"));
+  EXPECT_TRUE(undo->toolTip().contains(QStringLiteral("excluir"))) << undo->toolTip().toStdString();
+  EXPECT_EQ(places(), before);
+  QTest::mouseClick(undo, Qt::LeftButton);
+  EXPECT_EQ(templ(), sample());
+}
+
 
 TEST_F(DesignerTest, undo_brings_back_each_previous_template_exactly_and_redo_replays) {
   open();

@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -56,6 +57,24 @@ class FieldList : public QListWidget {
     return mime;
   }
 };
+
+// A tool bar button of fixed text for an action whose text names the step it undoes or
+// redoes, so that the buttons after it stay where they are; the step shows in its tip.
+QToolButton* steadyButton(QAction* action, const QString& text, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QStringLiteral("botao_") + action->objectName());
+  b->setText(text);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setAutoRaise(true);
+  auto sync = [b, action] {
+    b->setEnabled(action->isEnabled());
+    b->setToolTip(action->text());
+  };
+  sync();
+  QObject::connect(action, &QAction::changed, b, sync);
+  QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
+  return b;
+}
 
 }  // namespace
 
@@ -273,10 +292,12 @@ void DesignerDialog::buildUi() {
   viewMenu->addActions({zoomIn, zoomOut, zoomReal, fitWidth});
 
   auto* toolbar = new QToolBar(this);
+  toolbar->setObjectName(QStringLiteral("barra"));
   toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   toolbar->addActions({save, preview});
   toolbar->addSeparator();
-  toolbar->addActions({undo, redo});
+  toolbar->addWidget(steadyButton(undo, QStringLiteral("Desfazer"), toolbar));
+  toolbar->addWidget(steadyButton(redo, QStringLiteral("Refazer"), toolbar));
   toolbar->addSeparator();
   toolbar->addActions({text, field, picture, line, rect});
   toolbar->addSeparator();
