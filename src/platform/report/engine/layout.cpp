@@ -2,10 +2,14 @@
 
 #include "platform/image/photo.h"
 #include "platform/report/engine/expression.h"
+#include "platform/report/engine/limits.h"
 #include "platform/report/engine/reporterror.h"
 #include "platform/report/engine/textmeasure.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +21,34 @@ namespace {
 constexpr double kPadX = kTextPadX;
 constexpr double kPadY = kTextPadY;
 constexpr double kEpsilon = 1e-6;
+// The progress callback is called at least this often while there is work, so that the window
+// keeps painting and "Cancelar" is answered at once.
+constexpr qint64 kProgressEveryMs = 50;
+constexpr int kObjectsBetweenClockLooks = 512;
+// A display item as the memory budget counts it, beside its text.
+constexpr qint64 kItemBytes = static_cast<qint64>(sizeof(DisplayItem)) + 32;
+
+// Thrown through the layout when the progress callback cancels.
+struct Cancelled {};
+
+QString thousands(qint64 n) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n); }
 
 // ---- compiled template ----------------------------------------------------------------------
 
 struct CompiledObject {
   const ReportObject* obj = nullptr;
   int style = 0;
+  int font = 0;  // in the text measure
   std::vector<Segment> segments;
   int pictureField = -1;
   bool usesPage = false;
   bool constant = true;  // literal text only
   QString constantText;
+  // A literal text breaks into the same lines on every row: broken once.
+  bool broken = false;
+  QString brokenText;
+  int brokenLines = 0;
+  float brokenWidth = -1;
 };
 
 struct CompiledBand {
@@ -61,6 +82,16 @@ class Layouter {
   }
 
   bool run() {
+    try {
+      return lay();
+    } catch (const Cancelled&) {
+      return false;
+    }
+  }
+
+ private:
+  bool lay() {
+    m_clock.start();
     const QDateTime issued = QDateTime::currentDateTime();
     m_today = m_options.today.isValid() ? m_options.today : issued.date();
     m_now = m_options.today.isValid() ? m_options.now : issued.time();
@@ -75,16 +106,23 @@ class Layouter {
 
     startPage();
 
-    if (m_master) {
-      if (!runData()) return false;
-    }
+    if (m_master) runData();
     if (m_summary) placeBand(*m_summary, m_report);
     finishPage(true);
     resolvePageCount();
     return true;
   }
 
- private:
+  // Tells the progress callback how far the rows got, when it is due or `now`; cancels the
+  // layout when the callback says so.
+  void progress(bool now = false) {
+    if (!m_options.progress) return;
+    const qint64 elapsed = m_clock.elapsed();
+    if (!now && elapsed - m_lastProgress < kProgressEveryMs) return;
+    m_lastProgress = elapsed;
+    if (!m_options.progress(m_done, m_total)) throw Cancelled{};
+  }
+
   // -- compile --
   int fieldIndex(const QString& name) {
     for (size_t i = 0; i < m_fields.size(); ++i)
@@ -107,6 +145,9 @@ class Layouter {
 
   void compile() {
     for (const Band& b : m_t.bands) {
+      if (static_cast<qsizetype>(b.objects.size()) > kMaxObjectsPerPage)
+        throw ReportError(QStringLiteral("O modelo %1 tem %2 objetos numa banda; uma página leva no máximo %3 objetos.")
+                              .arg(m_file, thousands(static_cast<qint64>(b.objects.size())), thousands(kMaxObjectsPerPage)));
       CompiledBand cb;
       cb.band = &b;
       for (const ReportObject& o : b.objects) {
@@ -124,7 +165,8 @@ class Layouter {
         st.keepAspect = o.keepAspect;
         st.center = o.center;
         m_styles.push_back(st);
-        m_text.addFont(st.font);
+        co.font = m_text.addFont(st.font);
+        m_styleFont.push_back(co.font);
         if (o.kind == ReportObject::Kind::Text) {
           co.segments = parseText(o.text);
           for (Segment& s : co.segments) {
@@ -195,14 +237,38 @@ class Layouter {
     return report::evaluate(co.segments, c, acc, pagesMark);
   }
 
-  double lineHeight(int style) const { return m_text.lineHeight(style); }
+  // Lines of one text past what the tallest band of a page shows are never printed.
+  int maxLines(int font) const {
+    const double page = m_t.page.pageHeight() - m_t.page.margins.top - m_t.page.margins.bottom;
+    return static_cast<int>(std::ceil(page / m_text.lineHeight(font))) + 1;
+  }
+
+  int breakText(const CompiledObject& co, DisplayItem& item) {
+    const ReportObject& o = *co.obj;
+    if (co.constant && co.broken) {
+      item.text = co.brokenText;
+      item.textWidth = co.brokenWidth;
+      return co.brokenLines;
+    }
+    const int lines = m_text.breakLines(item.text, co.font, o.width - 2 * kPadX, o.wordWrap, &item.textWidth, maxLines(co.font));
+    if (co.constant) {
+      auto& cache = const_cast<CompiledObject&>(co);
+      cache.broken = true;
+      cache.brokenText = item.text;
+      cache.brokenLines = lines;
+      cache.brokenWidth = item.textWidth;
+    }
+    return lines;
+  }
 
   Rendered render(const CompiledBand& cb, const Accumulator& acc) {
     Rendered r;
     const Band& b = *cb.band;
     r.height = b.height;
     r.items.reserve(cb.objects.size());
+    int objects = 0;
     for (const CompiledObject& co : cb.objects) {
+      if (++objects % kObjectsBetweenClockLooks == 0) progress();
       const ReportObject& o = *co.obj;
       DisplayItem item;
       item.style = co.style;
@@ -213,9 +279,9 @@ class Layouter {
           item.kind = DisplayItem::Kind::Text;
           item.text = evaluate(co, acc, &mark);
           if (!item.text.isEmpty()) {
-            const int lines = m_text.breakLines(item.text, co.style, o.width - 2 * kPadX, o.wordWrap, &item.textWidth);
+            const int lines = breakText(co, item);
             if (b.canGrow && o.wordWrap) {
-              const double needed = lines * lineHeight(co.style) + 2 * kPadY;
+              const double needed = lines * m_text.lineHeight(co.font) + 2 * kPadY;
               if (needed > o.height) item.rect.setHeight(needed);
               r.height = std::max(r.height, o.y + item.rect.height());
             }
@@ -236,6 +302,7 @@ class Layouter {
           }
           item.kind = DisplayItem::Kind::Image;
           item.image = static_cast<int>(m_out.images.size());
+          m_bytes += image.sizeInBytes();
           m_out.images.push_back(std::move(image));
           break;
         }
@@ -252,8 +319,10 @@ class Layouter {
   double measure(const CompiledBand& cb) {
     if (!cb.band->canGrow) return cb.band->height;
     const size_t images = m_out.images.size();
+    const qint64 bytes = m_bytes;
     const double h = render(cb, m_report).height;
     m_out.images.resize(images);
+    m_bytes = bytes;
     return h;
   }
 
@@ -317,12 +386,46 @@ class Layouter {
         if (item.rect.bottom() > bottom) item.rect.setBottom(bottom);
       } else {
         if (item.rect.top() >= bottom - kEpsilon) continue;
-        if (item.rect.bottom() > bottom) item.rect.setBottom(bottom);
+        if (item.rect.bottom() > bottom) {
+          item.rect.setBottom(bottom);
+          if (item.kind == DisplayItem::Kind::Text) keepShownLines(item);
+        }
       }
       if (r.hasPagesMark[i]) m_pagesMarks.push_back({m_out.pageCount() - 1, page.items.size()});
+      m_bytes += kItemBytes + (item.text.constData() == m_cut.result.constData() ? 0 : 2 * item.text.size());
       page.items.push_back(std::move(item));
     }
     m_y = bottom;
+    checkLimits(page);
+  }
+
+  // A text cut at the page's bottom keeps the lines that begin above it (and one more). The
+  // same text cut the same way on page after page shares one copy.
+  void keepShownLines(DisplayItem& item) {
+    const double lh = m_text.lineHeight(m_styleFont[static_cast<size_t>(item.style)]);
+    const qsizetype keep = static_cast<qsizetype>(std::ceil((item.rect.height() - kPadY) / lh)) + 1;
+    if (item.text.constData() == m_cut.from.constData() && item.text.size() == m_cut.from.size() && keep == m_cut.keep) {
+      item.text = m_cut.result;
+      return;
+    }
+    qsizetype at = -1;
+    for (qsizetype n = 0; n < keep; ++n) {
+      at = item.text.indexOf(QLatin1Char('\n'), at + 1);
+      if (at < 0) return;
+    }
+    m_cut = {item.text, keep, item.text.left(at)};
+    item.text = m_cut.result;
+  }
+
+  void checkLimits(const PreparedPage& page) const {
+    if (static_cast<qsizetype>(page.items.size()) > kMaxObjectsPerPage)
+      throw ReportError(QStringLiteral("O relatório %1 passa de %2 objetos na página %3, o limite de uma página. "
+                                       "Simplifique o modelo.")
+                            .arg(m_file, thousands(kMaxObjectsPerPage), thousands(m_out.pageCount())));
+    if (m_bytes > kMaxPreparedBytes)
+      throw ReportError(QStringLiteral("O relatório %1 ficou grande demais: na página %2 passa do limite de %3 MB "
+                                       "de memória para as páginas preparadas. Filtre menos registros ou simplifique o modelo.")
+                            .arg(m_file, thousands(m_out.pageCount()), thousands(kMaxPreparedBytes / (1024 * 1024))));
   }
 
   // Places a band in the flow: on a new page when it does not fit (or asks for one), clipped
@@ -420,8 +523,8 @@ class Layouter {
     }
   }
 
-  bool runData() {
-    const int total = m_source->rowCount();
+  void runData() {
+    m_total = m_source->rowCount();
     bool ok = m_source->open();
     std::vector<QVariant> keys;
     int done = 0;
@@ -449,14 +552,14 @@ class Layouter {
       placeBand(*m_master, m_report);
       accumulate(m_page);  // the page the row landed on counts it
       ++done;
-      if (m_options.progress && (done % 256) == 0 && !m_options.progress(done, total)) return false;
+      m_done = done;
+      progress(done % 256 == 0);
       m_previous = m_values;
       ok = m_source->next();
     }
     m_continuing = 0;
     if (done > 0) closeGroups(0);
-    if (m_options.progress && !m_options.progress(done, total)) return false;
-    return true;
+    progress(true);
   }
 
   void resolvePageCount() {
@@ -470,12 +573,22 @@ class Layouter {
   const LayoutOptions& m_options;
   QDate m_today;
   QTime m_now;
+  QElapsedTimer m_clock;
+  qint64 m_lastProgress = 0;
+  int m_done = 0, m_total = 0;  // rows
+  qint64 m_bytes = 0;           // what the prepared pages hold, as the budget counts it
+  struct Cut {
+    QString from;
+    qsizetype keep = 0;
+    QString result;
+  } m_cut;  // the last text cut at a page's bottom
   PreparedReport& m_out;
   DataSource* m_source = nullptr;
   QStringList m_sourceFields;
 
   std::vector<ItemStyle> m_styles;
-  TextMeasure m_text;  // one font per style
+  TextMeasure m_text;
+  std::vector<int> m_styleFont;  // the text measure's font of each style
   std::vector<CompiledBand> m_bands;
   CompiledBand* m_title = nullptr;
   CompiledBand* m_pageHeader = nullptr;
