@@ -102,6 +102,7 @@ struct Previewed {
   long long pagingBytes = 0;   // what going through the pages added
   double paintMedianMs = 0, paintWorstMs = 0;
   int pagesPainted = 0;
+  double findMissMs = 0;  // a text that is nowhere: every page searched
 };
 
 Previewed preview(const report::PreparedReport& pages, int samples) {
@@ -127,6 +128,9 @@ Previewed preview(const report::PreparedReport& pages, int samples) {
     dialog.pageView()->viewport()->repaint();
     paints.push_back(msSince(t));
   }
+  t.restart();
+  if (pages.find(QStringLiteral("texto que não está em lugar nenhum")).valid()) std::abort();
+  v.findMissMs = msSince(t);
   v.heapBytes = bench::currentHeap() - before;
   v.pagingBytes = bench::currentHeap() - shown;
   v.pagesPainted = static_cast<int>(paints.size());
@@ -153,8 +157,8 @@ int runRows(int rows) {
   const long pdfKb = static_cast<long>(QFile(dir.filePath(QStringLiteral("lista.pdf"))).size() / 1024);
 
   std::printf("%7d rows %5d pages | prepare %7.1f ms (%7.0f rows/s) | preview open %5.1f ms, "
-              "page painted median %4.1f ms, worst %4.1f ms (%d pages) | pdf %6.2f s (%4.0f pages/s, %6ld KiB)\n",
-              rows, pages, p.ms, rows / (p.ms / 1000), v.openMs, v.paintMedianMs, v.paintWorstMs, v.pagesPainted, pdfS,
+              "page painted median %4.1f ms, worst %4.1f ms (%d pages), find through all %6.1f ms | pdf %6.2f s (%4.0f pages/s, %6ld KiB)\n",
+              rows, pages, p.ms, rows / (p.ms / 1000), v.openMs, v.paintMedianMs, v.paintWorstMs, v.pagesPainted, v.findMissMs, pdfS,
               pages / pdfS, pdfKb);
   const long long own = v.heapBytes - v.windowBytes;
   std::printf("%7s memory: prepared pages %6.1f MiB | preview adds %5.2f MiB (window pixels %4.2f, paging %4.2f) | "
@@ -255,8 +259,8 @@ int runHostile(const Hostile& h) {
   } else {
     const Previewed v = preview(r.prepared(), 20);
     std::printf("         prepared %d pages in %.1f ms, longest pause %.1f ms | preview open %.1f ms, page painted "
-                "median %.1f ms, worst %.1f ms\n",
-                r.prepared().pageCount(), p.ms, p.longestPauseMs, v.openMs, v.paintMedianMs, v.paintWorstMs);
+                "median %.1f ms, worst %.1f ms, find through all %.1f ms\n",
+                r.prepared().pageCount(), p.ms, p.longestPauseMs, v.openMs, v.paintMedianMs, v.paintWorstMs, v.findMissMs);
   }
   std::printf("         peak heap %.1f MiB (limit 1 GiB)\n", mib(bench::peakHeap()));
   std::fflush(stdout);
