@@ -1,5 +1,7 @@
 #include "platform/report/designer/designeredit.h"
 
+#include "platform/format/format.h"
+#include "platform/report/engine/limits.h"
 #include "platform/report/engine/reporterror.h"
 
 #include <algorithm>
@@ -413,6 +415,9 @@ QString checkTemplate(const Template& t, const QString& fileName) {
     if (b.kind == BandKind::MasterData) ++masters;
     if (b.kind == BandKind::GroupHeader && b.groupField.trimmed().isEmpty())
       return QStringLiteral("Informe o campo do grupo da banda \"%1\".").arg(bandKindTitle(b.kind));
+    if (static_cast<qsizetype>(b.objects.size()) > kMaxObjectsPerPage)
+      return QStringLiteral("A banda \"%1\" tem %2 objetos; uma página leva no máximo %3 objetos.")
+          .arg(bandTitle(b), format::integer(static_cast<qint64>(b.objects.size())), format::integer(kMaxObjectsPerPage));
     for (const ReportObject& o : b.objects)
       if (o.kind == ReportObject::Kind::Picture && o.field.trimmed().isEmpty())
         return QStringLiteral("Informe o campo da figura na banda \"%1\".").arg(bandTitle(b));

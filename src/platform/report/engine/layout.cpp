@@ -1,5 +1,6 @@
 #include "platform/report/engine/layout.h"
 
+#include "platform/format/format.h"
 #include "platform/image/photo.h"
 #include "platform/report/engine/expression.h"
 #include "platform/report/engine/limits.h"
@@ -8,8 +9,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +30,7 @@ constexpr qint64 kItemBytes = static_cast<qint64>(sizeof(DisplayItem)) + 32;
 // Thrown through the layout when the progress callback cancels.
 struct Cancelled {};
 
-QString thousands(qint64 n) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n); }
+QString thousands(qint64 n) { return format::integer(n); }
 
 // ---- compiled template ----------------------------------------------------------------------
 
