@@ -137,6 +137,7 @@ void mede(int rows) {
     const long long antes = bench::currentHeap();
     report::PreviewDialog preview(pages, titulo, {}, owner);
     preview.show();
+    bench::waitExposed(preview);
     preview.pageView()->viewport()->repaint();
     primeiraPagina = static_cast<double>(relogio.nsecsElapsed()) / 1e6;
     previaBytes = bench::currentHeap() - antes;

@@ -112,6 +112,7 @@ Previewed preview(const report::PreparedReport& pages, int samples) {
   t.start();
   report::PreviewDialog dialog(pages, reports::TituloRelatorio());
   dialog.show();
+  bench::waitExposed(dialog);
   dialog.pageView()->viewport()->repaint();
   v.openMs = msSince(t);
   QCoreApplication::processEvents();

@@ -44,10 +44,10 @@ struct CompiledObject {
   bool constant = true;  // literal text only
   QString constantText;
   // A literal text breaks into the same lines on every row: broken once.
-  bool broken = false;
-  QString brokenText;
-  int brokenLines = 0;
-  float brokenWidth = -1;
+  mutable bool broken = false;
+  mutable QString brokenText;
+  mutable int brokenLines = 0;
+  mutable float brokenWidth = -1;
 };
 
 struct CompiledBand {
@@ -251,11 +251,10 @@ class Layouter {
     }
     const int lines = m_text.breakLines(item.text, co.font, o.width - 2 * kPadX, o.wordWrap, &item.textWidth, maxLines(co.font));
     if (co.constant) {
-      auto& cache = const_cast<CompiledObject&>(co);
-      cache.broken = true;
-      cache.brokenText = item.text;
-      cache.brokenLines = lines;
-      cache.brokenWidth = item.textWidth;
+      co.broken = true;
+      co.brokenText = item.text;
+      co.brokenLines = lines;
+      co.brokenWidth = item.textWidth;
     }
     return lines;
   }
