@@ -3,6 +3,7 @@
 #include "platform/report/engine/report.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -22,8 +23,13 @@ std::unique_ptr<QProgressDialog> progressBox(QWidget* parent, const QString& tit
   return box;
 }
 
-// Moves the bar and lets the window paint and the buttons answer.
-void advance(QProgressDialog& box, int done, int total) {
+// The bar moves and the window paints this often at the most: more would slow the work.
+constexpr qint64 kRepaintEveryMs = 40;
+
+// Moves the bar and lets the window paint and the buttons answer, when it is due.
+void advance(QProgressDialog& box, QElapsedTimer& since, int done, int total) {
+  if (since.isValid() && since.elapsed() < kRepaintEveryMs && done < total) return;
+  since.start();
   if (box.maximum() != total) box.setMaximum(total);
   box.setValue(std::min(done, total));
   QCoreApplication::processEvents();
@@ -34,8 +40,9 @@ void advance(QProgressDialog& box, int done, int total) {
 bool prepareWithProgress(Report& report, QWidget* parent) {
   const auto box = progressBox(parent, report.templ().title.isEmpty() ? QStringLiteral("Relatório") : report.templ().title,
                                QStringLiteral("Preparando o relatório..."));
-  report.setProgress([&box](int done, int total) {
-    advance(*box, done, total);
+  QElapsedTimer since;
+  report.setProgress([&box, &since](int done, int total) {
+    advance(*box, since, done, total);
     return !box->wasCanceled();
   });
   bool done = false;
@@ -59,7 +66,7 @@ PageProgress PageJobProgress::callback() {
 }
 
 bool PageJobProgress::step(int done, int total) {
-  if (!m_cancelled) advance(*m_box, done, total);
+  if (!m_cancelled) advance(*m_box, m_since, done, total);
   return !cancelled();
 }
 

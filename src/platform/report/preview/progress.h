@@ -2,6 +2,7 @@
 
 #include "platform/report/engine/paint.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -36,6 +37,7 @@ class PageJobProgress {
   bool step(int done, int total);
 
   std::unique_ptr<QProgressDialog> m_box;
+  QElapsedTimer m_since;  // since the bar last moved
   bool m_cancelled = false;
 };
 
