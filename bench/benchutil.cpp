@@ -2,8 +2,12 @@
 
 #include <libpq-fe.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -121,6 +125,13 @@ long long currentHeap() { return g_inUse.load(); }
 long long peakHeap() { return g_peak.load(); }
 
 long long currentRss() { return statusField("VmRSS:"); }
+
+void waitExposed(QWidget& window) {
+  QElapsedTimer t;
+  t.start();
+  while (!(window.windowHandle() && window.windowHandle()->isExposed()) && t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 QString benchConninfo() {
   return QProcessEnvironment::systemEnvironment().value(QStringLiteral("VELORIN_BENCH_CONNINFO"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct pg_conn;
+class QWidget;
 
 namespace velorin::bench {
 
@@ -28,6 +29,10 @@ long long currentHeap();
 long long peakHeap();
 // Resident set size in bytes (Linux).
 long long currentRss();
+
+// Runs the event loop until a window just shown is on screen, so that what it paints next is
+// really painted.
+void waitExposed(QWidget& window);
 
 // Connection string: VELORIN_BENCH_CONNINFO.
 QString benchConninfo();

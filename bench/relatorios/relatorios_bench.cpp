@@ -1,12 +1,17 @@
-// The staff list report of 10,000 servants (or the sizes given) from a click on "Imprimir" to
-// the first preview page shown, through the real screen, its query, the template sync and the
-// engine; beside the same statement run through raw libpq. Works in a database of its own,
+// The staff list report of 10,000 and 100,000 servants (or the sizes given) from a click on
+// "Imprimir" to the first preview page painted, through the real screen, its query, the
+// template sync and the engine; beside the work it cannot do without, timed alone in the same
+// run (the query through the screen's dataset, the template read from its file, the report
+// prepared over those rows), and the query beside raw libpq. Works in a database of its own,
 // created next to the one of VELORIN_BENCH_CONNINFO and dropped at the end.
 //   relatorios_bench [rows…]
 #include "benchutil.h"
 
 #include "core/Udmdados.h"
-#include "platform/report/preview.h"
+#include "platform/report/engine/report.h"
+#include "platform/report/preview/pageview.h"
+#include "platform/report/preview/preview.h"
+#include "reports/Ufontedados.h"
 #include "reports/Urelservidores.h"
 
 #include <libpq-fe.h>
@@ -117,43 +122,88 @@ void mede(int rows) {
       7, [&] { a = consultaDataset(dm.DataBase, sql); }, [&] { b = consultaCrua(raw.get(), texto); });
   if (a != b) std::fprintf(stderr, "mismatch: %lld vs %lld\n", a, b);
 
-  QDir().mkpath(pasta.filePath(QStringLiteral("programa")));
-  reports::TfrmRelServidor frm(nullptr, pasta.filePath(QStringLiteral("programa")));
+  const QString programa = pasta.filePath(QStringLiteral("programa"));
+  QDir().mkpath(programa);
+  reports::TfrmRelServidor frm(nullptr, programa);
   frm.show();
   QCoreApplication::processEvents();
 
+  // "Imprimir" to the first preview page painted, with what the preview adds to the heap.
   QElapsedTimer relogio;
-  double ateAPrevia = 0, previa = 0;
+  double primeiraPagina = 0;
+  long long previaBytes = 0;
   int paginas = 0;
   frm.Impressao.setVisualizador([&](const report::PreparedReport& pages, const QString& titulo, QWidget* owner) {
-    ateAPrevia = static_cast<double>(relogio.nsecsElapsed()) / 1e6;
+    const long long antes = bench::currentHeap();
     report::PreviewDialog preview(pages, titulo, {}, owner);
     preview.show();
-    QCoreApplication::processEvents();
+    bench::waitExposed(preview);
+    preview.pageView()->viewport()->repaint();
+    primeiraPagina = static_cast<double>(relogio.nsecsElapsed()) / 1e6;
+    previaBytes = bench::currentHeap() - antes;
     paginas = preview.pageCount();
-    previa = static_cast<double>(relogio.nsecsElapsed()) / 1e6 - ateAPrevia;
   });
-  std::vector<double> total, prepara, mostra;
-  for (int i = 0; i < 5; ++i) {
+  frm.BitBtn1->click();  // the first print writes the template file
+  const QString modelo = QDir(programa).filePath(QString::fromLatin1(reports::kRelServidores.arquivo));
+
+  // The parts alone: query, template load, prepare.
+  double consultaMs = 0, carregaMs = 0, preparaMs = 0;
+  long long preparadoBytes = 0;
+  auto partes = [&] {
+    QElapsedTimer t;
+    t.start();
+    db::Dataset ds(dm.DataBase);
+    for (const QString& l : sql.linhas) ds.sql().append(l);
+    ds.open();
+    ds.first();
+    consultaMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    report::Report r;
+    r.loadFromFile(modelo);
+    carregaMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    reports::TFonteDados fonte(ds);
+    r.setDataSource(QStringLiteral("frDBDataSet1"), &fonte);
+    const long long antes = bench::currentHeap();
+    r.prepare();
+    preparaMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    preparadoBytes = bench::currentHeap() - antes;
+  };
+  auto clique = [&] {
     relogio.start();
     frm.BitBtn1->click();
-    total.push_back(static_cast<double>(relogio.nsecsElapsed()) / 1e6);
-    prepara.push_back(ateAPrevia);
-    mostra.push_back(previa);
+  };
+  std::vector<double> total, consultas, cargas, preparos;
+  for (int i = 0; i < 5; ++i) {
+    if (i % 2 == 0) {
+      clique();
+      partes();
+    } else {
+      partes();
+      clique();
+    }
+    total.push_back(primeiraPagina);
+    consultas.push_back(consultaMs);
+    cargas.push_back(carregaMs);
+    preparos.push_back(preparaMs);
   }
   auto mediana = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
   const double t = mediana(total);
-  std::printf("\nStaff list of %d servants, %d pages: \"Imprimir\" to the first preview page (median of 5)\n", rows,
-              paginas);
+  const double base = mediana(consultas) + mediana(cargas) + mediana(preparos);
+  std::printf("\nStaff list of %d servants, %d pages (medians of 5, interleaved)\n", rows, paginas);
   std::printf("  query, every value read: Dataset %8.2f ms | raw libpq %8.2f ms | ratio %6.3f\n", consulta.ours,
               consulta.raw, consulta.ratio());
-  std::printf("  click to the preview's call (query, template sync and load, prepare) %8.2f ms\n", mediana(prepara));
-  std::printf("  preview window built and shown                                      %8.2f ms\n", mediana(mostra));
-  std::printf("  click to the first preview page %8.2f ms | ratio to the raw libpq query %7.2f\n", t,
-              consulta.raw > 0 ? t / consulta.raw : 0);
+  std::printf("  alone: query %8.2f ms + template load %6.2f ms + prepare %8.2f ms = %8.2f ms\n", mediana(consultas),
+              mediana(cargas), mediana(preparos), base);
+  std::printf("  \"Imprimir\" to the first preview page painted %8.2f ms | ratio to the parts alone %5.3f (target <= 1.3)\n",
+              t, base > 0 ? t / base : 0);
+  std::printf("  memory: prepared pages %7.2f MiB | the preview adds %5.2f MiB | (prepared + preview) / prepared %5.3f "
+              "(target <= 1.5)\n",
+              preparadoBytes / 1048576.0, previaBytes / 1048576.0,
+              preparadoBytes > 0 ? static_cast<double>(preparadoBytes + previaBytes) / preparadoBytes : 0);
   std::fflush(stdout);
 }
 
@@ -168,7 +218,7 @@ int main(int argc, char** argv) {
   }
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  if (sizes.empty()) sizes = {10000};
+  if (sizes.empty()) sizes = {10000, 100000};
   int status = 0;
   for (int rows : sizes) {
     try {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/db/dataset.h"
-#include "platform/report/datasource.h"
+#include "platform/report/engine/datasource.h"
 
 #include <QHash>
 #include <QPointer>

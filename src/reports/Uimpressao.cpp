@@ -1,9 +1,10 @@
 #include "reports/Uimpressao.h"
 
-#include "platform/report/designer.h"
-#include "platform/report/preview.h"
-#include "platform/report/reporterror.h"
-#include "platform/report/template.h"
+#include "platform/desktop/clock.h"
+#include "platform/report/designer/designer.h"
+#include "platform/report/engine/reporterror.h"
+#include "platform/report/engine/template.h"
+#include "platform/report/preview/preview.h"
 #include "platform/ui/prompts.h"
 #include "reports/Ufontedados.h"
 
@@ -115,6 +116,9 @@ void TImpressao::Imprimir(int codigo, const QString& arquivo, report::DataSource
     return;
   }
   m_report.loadFromFile(path);
+  // "Emitido em … às …" is the moment the report is prepared.
+  const QDateTime agora = desktop::localNow();
+  m_report.setToday(agora.date(), agora.time());
   if (!report::prepareWithProgress(m_report, m_owner)) return;
   m_visualizador(m_report.prepared(), TituloRelatorio(), m_owner);
 }

@@ -2,8 +2,8 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
-#include "platform/report/datasource.h"
-#include "platform/report/report.h"
+#include "platform/report/engine/datasource.h"
+#include "platform/report/engine/report.h"
 
 #include <QPointer>
 #include <QString>

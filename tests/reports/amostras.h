@@ -1,6 +1,6 @@
 #pragma once
 // Sample rows for the shipped templates, fixed so that their pictures can be compared.
-#include "platform/report/datasource.h"
+#include "platform/report/engine/datasource.h"
 
 namespace velorin::reports::amostras {
 

@@ -1,10 +1,10 @@
 // The print operation against a real database: template sync between the program folder and
 // `relatorios`, loading, the data source, preview and designer mode.
-#include "platform/report/preview.h"
-#include "platform/report/reporterror.h"
+#include "platform/report/preview/preview.h"
+#include "platform/report/engine/reporterror.h"
 #include "reports/Ufontedados.h"
 #include "reports/Uimpressao.h"
-#include "platform/report/designer.h"
+#include "platform/report/designer/designer.h"
 
 #include <QListWidget>
 #include "support/files.h"

@@ -1,6 +1,6 @@
 #include "telas.h"
 
-#include "platform/report/paint.h"
+#include "platform/report/engine/paint.h"
 #include "support/modal_helper.h"
 
 #include <gtest/gtest.h>

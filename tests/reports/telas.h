@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the tests of the report screens: the modules on the test's database, a program
 // folder of its own, the boxes recorded, and the printed reports caught at the preview.
-#include "platform/report/prepared.h"
+#include "core/Udmdados.h"
+#include "platform/report/engine/prepared.h"
 #include "reports/Uimpressao.h"
 #include "support/modules.h"
 #include "support/prompt_recorder.h"

@@ -2,8 +2,9 @@
 // layout was last approved (golden pictures, compared with a tolerance).
 #include "amostras.h"
 
-#include "platform/report/paint.h"
-#include "platform/report/report.h"
+#include "platform/report/engine/paint.h"
+#include "platform/report/engine/report.h"
+#include "platform/report/engine/textmeasure.h"
 #include "reports/Uimpressao.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,55 @@ TEST(Reports, registration_sheet_prints_the_record_but_never_the_password) {
                             "Comissionado", "Assinatura do Servidor"})
     EXPECT_TRUE(all.contains(QString::fromUtf8(shown))) << shown;
   EXPECT_FALSE(all.contains(QStringLiteral("naoimprimir")));
+}
+
+}  // namespace
+}  // namespace velorin::reports
+
+namespace velorin::reports {
+namespace {
+
+// How wide a text object's text is as the designer shows it, written out, in millimetres.
+double writtenWidth(const report::ReportObject& o) {
+  QImage device(1, 1, QImage::Format_ARGB32);
+  device.setDotsPerMeterX(47244);  // 1200 dpi
+  device.setDotsPerMeterY(47244);
+  const QFontMetricsF fm(report::reportFont(o.font), &device);
+  double widest = 0;
+  for (const QString& line : o.text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+  return widest * 25.4 / 1200;
+}
+
+class ListTemplate : public ::testing::TestWithParam<ModeloRelatorio> {};
+
+TEST_P(ListTemplate, boxes_hold_their_text_as_written_in_the_designer) {
+  const QString file = QString::fromLatin1(GetParam().arquivo);
+  const report::Template t = report::parseTemplate(ModeloPadrao(GetParam().codigo), file);
+  int texts = 0;
+  for (const report::Band& b : t.bands)
+    for (const report::ReportObject& o : b.objects) {
+      if (o.kind != report::ReportObject::Kind::Text || o.wordWrap) continue;
+      ++texts;
+      EXPECT_LE(writtenWidth(o), o.width - 2 * report::kTextPadX) << o.text.toStdString();
+    }
+  EXPECT_GT(texts, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ListTemplate, ::testing::Values(kRelServidores, kRelNiver),
+                         [](const auto& tc) { return tc.param.codigo == 1 ? std::string("staff_list") : std::string("birthday_list"); });
+
+TEST(Reports, staff_list_counts_and_totals_group_their_thousands) {
+  report::TableDataSource grande({QStringLiteral("codigo"), QStringLiteral("nome"), QStringLiteral("ctps"),
+                                  QStringLiteral("rgie"), QStringLiteral("data_cad"), QStringLiteral("total")});
+  for (int i = 1; i <= 1234; ++i)
+    grande.addRow({i, QStringLiteral("Servidor %1").arg(i), {}, {}, QDate(2020, 1, 1), qint64(60041)});
+  const report::PreparedReport pages = prepare(shipped()[0], grande);
+  QStringList last;
+  for (const report::DisplayItem& item : pages.pages.back().items) last << item.text;
+  EXPECT_TRUE(last.contains(QStringLiteral("Servidores listados: 1.234"))) << last.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(last.contains(QStringLiteral("Total de servidores cadastrados: 60.041")));
+  // Codes are not quantities: they keep their digits together.
+  EXPECT_TRUE(last.contains(QStringLiteral("1234")));
 }
 
 }  // namespace

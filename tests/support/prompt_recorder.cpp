@@ -10,6 +10,7 @@ const char* kindName(RecordedPrompt::Kind k) {
     case RecordedPrompt::Kind::Notice: return "notice";
     case RecordedPrompt::Kind::Information: return "information";
     case RecordedPrompt::Kind::Confirmation: return "confirmation";
+    case RecordedPrompt::Kind::Question: return "question";
     case RecordedPrompt::Kind::Error: return "error";
     case RecordedPrompt::Kind::OpenFile: return "open file";
     case RecordedPrompt::Kind::SaveFile: return "save file";
@@ -31,8 +32,8 @@ PromptRecorder::~PromptRecorder() {
   EXPECT_TRUE(m_files.empty()) << m_files.size() << " scripted file answer(s) unused";
 }
 
-PromptRecorder& PromptRecorder::answer(bool yes) {
-  m_confirmations.push_back(yes);
+PromptRecorder& PromptRecorder::answer(ui::Answer a) {
+  m_confirmations.push_back(a);
   return *this;
 }
 
@@ -67,9 +68,22 @@ bool PromptRecorder::confirm(const QString& caption, const QString& text) {
     ADD_FAILURE() << "unscripted confirmation: " << text.toStdString();
     return false;
   }
-  const bool yes = m_confirmations.front();
+  const ui::Answer a = m_confirmations.front();
   m_confirmations.pop_front();
-  return yes;
+  if (a == ui::Answer::Cancel) ADD_FAILURE() << "a confirmation has no Cancel: " << text.toStdString();
+  return a == ui::Answer::Yes;
+}
+
+ui::Answer PromptRecorder::askYesNoCancel(const QString& caption, const QString& text) {
+  record(RecordedPrompt::Kind::Question, caption, text,
+         {QStringLiteral("Sim"), QStringLiteral("Não"), QStringLiteral("Cancelar")});
+  if (m_confirmations.empty()) {
+    ADD_FAILURE() << "unscripted question: " << text.toStdString();
+    return ui::Answer::Cancel;
+  }
+  const ui::Answer a = m_confirmations.front();
+  m_confirmations.pop_front();
+  return a;
 }
 
 void PromptRecorder::error(const QString& caption, const QString& text) {

@@ -15,18 +15,18 @@
 namespace velorin::test {
 
 struct RecordedPrompt {
-  enum class Kind { Notice, Information, Confirmation, Error, OpenFile, SaveFile };
+  enum class Kind { Notice, Information, Confirmation, Question, Error, OpenFile, SaveFile };
   Kind kind = Kind::Notice;
   QString title;
   QString text;
-  QStringList buttons;  // the captions the platform's box shows: "OK", or "Sim" and "Não"
+  QStringList buttons;  // the captions the platform's box shows: "OK"; "Sim", "Não" (and "Cancelar")
 };
 void PrintTo(const RecordedPrompt& p, std::ostream* os);
 
 // Takes the place of the platform's boxes while it lives: records every box with its title,
-// text and buttons, and answers confirmations and file dialogs from a script. An unscripted
-// confirmation or file dialog fails the test (and answers No / cancel), and so do answers left
-// unused at the end.
+// text and buttons, and answers confirmations, questions and file dialogs from a script, in
+// order. An unscripted confirmation, question or file dialog fails the test (and answers No /
+// Cancel / cancel), and so do answers left unused at the end.
 class PromptRecorder : public ui::Prompts {
  public:
   PromptRecorder();
@@ -34,8 +34,9 @@ class PromptRecorder : public ui::Prompts {
   PromptRecorder(const PromptRecorder&) = delete;
   PromptRecorder& operator=(const PromptRecorder&) = delete;
 
-  PromptRecorder& answerYes() { return answer(true); }
-  PromptRecorder& answerNo() { return answer(false); }
+  PromptRecorder& answerYes() { return answer(ui::Answer::Yes); }
+  PromptRecorder& answerNo() { return answer(ui::Answer::No); }
+  PromptRecorder& answerCancel() { return answer(ui::Answer::Cancel); }  // questions only
   PromptRecorder& answerFile(const QString& path);  // empty: the dialog is cancelled
 
   // Runs while a box is "open", after it was recorded: to look at the screen at that moment.
@@ -48,18 +49,19 @@ class PromptRecorder : public ui::Prompts {
   void notice(const QString& text) override;
   void information(const QString& text) override;
   bool confirm(const QString& caption, const QString& text) override;
+  ui::Answer askYesNoCancel(const QString& caption, const QString& text) override;
   void error(const QString& caption, const QString& text) override;
   QString openFileName(const QString& caption, const QString& directory, const QString& filter) override;
   QString saveFileName(const QString& caption, const QString& directory, const QString& filter) override;
 
  private:
-  PromptRecorder& answer(bool yes);
+  PromptRecorder& answer(ui::Answer a);
   void record(RecordedPrompt::Kind kind, const QString& title, const QString& text, QStringList buttons);
   QString fileAnswer(RecordedPrompt::Kind kind, const QString& caption);
 
   ui::Prompts* m_previous = nullptr;
   std::vector<RecordedPrompt> m_prompts;
-  std::deque<bool> m_confirmations;
+  std::deque<ui::Answer> m_confirmations;
   std::deque<QString> m_files;
 };
 

@@ -1,44 +1,33 @@
 #include "platform/ui/fieldformat.h"
 
+#include "platform/format/format.h"
+
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
 #include <QTime>
 
 namespace velorin::ui {
 
-namespace {
-
-const QString kDate = QStringLiteral("dd/MM/yyyy");
-const QString kTime = QStringLiteral("HH:mm:ss");
-const QString kDateTime = QStringLiteral("dd/MM/yyyy HH:mm:ss");
-
-}  // namespace
-
-QString formatValue(const QVariant& value, ValueFormat format) {
+// The screens' names for the shared formats; the rules live in platform/format.
+QString formatValue(const QVariant& value, ValueFormat kind) {
   if (!value.isValid() || value.isNull()) return {};
-  const int type = value.typeId();
-  switch (format) {
+  const bool timestamp = value.typeId() == QMetaType::QDateTime;
+  switch (kind) {
     case ValueFormat::Date:
-      return type == QMetaType::QDateTime ? value.toDateTime().toString(kDate) : value.toDate().toString(kDate);
+      return format::formatValue(timestamp ? value : QVariant(value.toDate()), QLatin1String(format::kDatePattern));
     case ValueFormat::Time:
-      return type == QMetaType::QDateTime ? value.toDateTime().toString(kTime) : value.toTime().toString(kTime);
+      return format::formatValue(timestamp ? value : QVariant(value.toTime()), QLatin1String(format::kTimePattern));
     case ValueFormat::DateTime:
-      return value.toDateTime().toString(kDateTime);
+      return format::formatValue(value.toDateTime(), QLatin1String(format::kDateTimePattern));
     case ValueFormat::Decimal2: {
       bool ok = false;
       const double d = value.toDouble(&ok);
-      return ok ? QLocale(QLocale::Portuguese, QLocale::Brazil).toString(d, 'f', 2) : value.toString();
+      return ok ? format::number(d, 2) : value.toString();
     }
     case ValueFormat::Auto:
       break;
   }
-  switch (type) {
-    case QMetaType::QDate: return value.toDate().toString(kDate);
-    case QMetaType::QTime: return value.toTime().toString(kTime);
-    case QMetaType::QDateTime: return value.toDateTime().toString(kDateTime);
-    default: return value.toString();
-  }
+  return format::formatValue(value, {}, format::Purpose::Screen);
 }
 
 qsizetype characterCount(const QString& text) {

@@ -22,6 +22,13 @@ class PlatformPrompts final : public Prompts {
   bool confirm(const QString& caption, const QString& text) override {
     return box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   }
+  Answer askYesNoCancel(const QString& caption, const QString& text) override {
+    switch (box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+      case QMessageBox::Yes: return Answer::Yes;
+      case QMessageBox::No: return Answer::No;
+      default: return Answer::Cancel;
+    }
+  }
   void error(const QString& caption, const QString& text) override {
     box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
   }

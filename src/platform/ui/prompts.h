@@ -4,6 +4,9 @@
 
 namespace velorin::ui {
 
+// The answer to a question that can also be called off.
+enum class Answer { Yes, No, Cancel };
+
 // The one way to show the platform's standard boxes and file dialogs. Screens call the free
 // functions below; tests install a recorder in place of the real boxes.
 class Prompts {
@@ -15,6 +18,9 @@ class Prompts {
   virtual void information(const QString& text) = 0;
   // Yes and No with the question icon; true only for Yes.
   virtual bool confirm(const QString& caption, const QString& text) = 0;
+  // Yes, No and Cancel with the question icon; Yes is the default button, and Esc or the
+  // box's close button answer Cancel.
+  virtual Answer askYesNoCancel(const QString& caption, const QString& text) = 0;
   // The error icon and an OK button.
   virtual void error(const QString& caption, const QString& text) = 0;
   // The chosen file's path, or an empty text when the dialog was cancelled.
@@ -33,6 +39,9 @@ QString applicationTitle();
 inline void notice(const QString& text) { prompts().notice(text); }
 inline void information(const QString& text) { prompts().information(text); }
 inline bool confirm(const QString& caption, const QString& text) { return prompts().confirm(caption, text); }
+inline Answer askYesNoCancel(const QString& caption, const QString& text) {
+  return prompts().askYesNoCancel(caption, text);
+}
 inline void error(const QString& caption, const QString& text) { prompts().error(caption, text); }
 inline QString openFileName(const QString& caption, const QString& directory = {}, const QString& filter = {}) {
   return prompts().openFileName(caption, directory, filter);

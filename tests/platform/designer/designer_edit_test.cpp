@@ -1,5 +1,5 @@
 // The designer's editing steps on a template, where the screen cannot show the difference.
-#include "platform/report/designeredit.h"
+#include "platform/report/designer/designeredit.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +113,10 @@ TEST(DesignerEdit, check_names_what_would_keep_the_engine_from_reading_the_templ
   t.bands[1].groupField = QStringLiteral("idsetor");
   t.page.margins.left = 200;
   EXPECT_EQ(checkTemplate(t, QStringLiteral("x.lrf")), QStringLiteral("As margens não deixam espaço na página."));
+  t.page.margins.left = 15;
+  t.bands[2].objects.assign(20001, t.bands[2].objects.front());
+  EXPECT_TRUE(checkTemplate(t, QStringLiteral("x.lrf")).contains(QStringLiteral("20.001 objetos; uma página leva no máximo 20.000")))
+      << checkTemplate(t, QStringLiteral("x.lrf")).toStdString();
 }
 
 }  // namespace

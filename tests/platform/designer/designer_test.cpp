@@ -1,11 +1,11 @@
 // The report designer as a user drives it: the field list, the mouse and the keys on the page,
 // the property panel, undo, saving, closing and the files it leaves behind.
-#include "platform/report/designer.h"
-#include "platform/report/designerproperties.h"
-#include "platform/report/designerscene.h"
-#include "platform/report/designerview.h"
-#include "platform/report/preview.h"
-#include "platform/report/report.h"
+#include "platform/report/designer/designer.h"
+#include "platform/report/designer/designerproperties.h"
+#include "platform/report/designer/designerscene.h"
+#include "platform/report/designer/designerview.h"
+#include "platform/report/preview/preview.h"
+#include "platform/report/engine/report.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
 
@@ -21,6 +21,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 
@@ -390,6 +392,31 @@ TEST_F(DesignerTest, band_panel_sets_flags_and_bands_come_and_go) {
 
 // ---- undo ---------------------------------------------------------------------------------
 
+TEST_F(DesignerTest, tool_bar_stays_put_while_the_undo_step_changes) {
+  open();
+  auto* bar = dialog->findChild<QToolBar*>(QStringLiteral("barra"));
+  ASSERT_NE(bar, nullptr);
+  auto places = [bar] {
+    std::vector<QRect> out;
+    for (QAction* a : bar->actions()) out.push_back(bar->actionGeometry(a));
+    return out;
+  };
+  const std::vector<QRect> before = places();
+  auto* undo = bar->findChild<QToolButton*>(QStringLiteral("botao_desfazer"));
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->isEnabled());
+  click(centre(kCodigo));
+  key(Qt::Key_Delete);
+  ASSERT_NE(dialog->action(QStringLiteral("desfazer"))->text(), QStringLiteral("Desfazer")) << "the menu names the step";
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_EQ(undo->text(), QStringLiteral("Desfazer"));
+  EXPECT_TRUE(undo->toolTip().contains(QStringLiteral("excluir"))) << undo->toolTip().toStdString();
+  EXPECT_EQ(places(), before);
+  QTest::mouseClick(undo, Qt::LeftButton);
+  EXPECT_EQ(templ(), sample());
+}
+
+
 TEST_F(DesignerTest, undo_brings_back_each_previous_template_exactly_and_redo_replays) {
   open();
   std::vector<Template> states{templ()};
@@ -600,7 +627,7 @@ TEST_F(DesignerTest, saved_layout_reopens_the_same) {
 
 struct CloseCase {
   const char* name;
-  bool answerYes;
+  ui::Answer answer;
   bool byEscape;
 };
 
@@ -612,10 +639,10 @@ TEST_P(DesignerClose, closing_with_unsaved_changes_asks_first) {
   click(centre(kCodigo));
   key(Qt::Key_Delete);
   ASSERT_TRUE(dialog->isModified());
-  if (c.answerYes) {
-    prompts.answerYes();
-  } else {
-    prompts.answerNo();
+  switch (c.answer) {
+    case ui::Answer::Yes: prompts.answerYes(); break;
+    case ui::Answer::No: prompts.answerNo(); break;
+    case ui::Answer::Cancel: prompts.answerCancel(); break;
   }
   if (c.byEscape) {
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
@@ -623,24 +650,37 @@ TEST_P(DesignerClose, closing_with_unsaved_changes_asks_first) {
     trigger("fechar");
   }
 
-  const auto asked = promptsOf(RecordedPrompt::Kind::Confirmation);
+  const auto asked = promptsOf(RecordedPrompt::Kind::Question);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].text, QStringLiteral("O modelo foi alterado. Deseja salvar as alterações?"));
-  EXPECT_EQ(asked[0].buttons, (QStringList{QStringLiteral("Sim"), QStringLiteral("Não")}));
-  EXPECT_FALSE(dialog->isVisible());
-  if (c.answerYes) {
-    EXPECT_EQ(loadTemplateFile(path).bands[kData].objects.size(), 1u);
-    EXPECT_TRUE(dialog->savedOriginal());
-  } else {
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_FALSE(dialog->savedOriginal());
+  EXPECT_EQ(asked[0].buttons, (QStringList{QStringLiteral("Sim"), QStringLiteral("Não"), QStringLiteral("Cancelar")}));
+  switch (c.answer) {
+    case ui::Answer::Yes:
+      EXPECT_FALSE(dialog->isVisible());
+      EXPECT_EQ(loadTemplateFile(path).bands[kData].objects.size(), 1u);
+      EXPECT_TRUE(dialog->savedOriginal());
+      break;
+    case ui::Answer::No:
+      EXPECT_FALSE(dialog->isVisible());
+      EXPECT_EQ(readFile(path), original);
+      EXPECT_FALSE(dialog->savedOriginal());
+      break;
+    case ui::Answer::Cancel:
+      // The designer stays with the work as it was, unsaved.
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_TRUE(dialog->isModified());
+      EXPECT_EQ(templ().bands[kData].objects.size(), 1u);
+      EXPECT_EQ(readFile(path), original);
+      break;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DesignerClose,
-                         ::testing::Values(CloseCase{"no_leaves_the_file_untouched", false, false},
-                                           CloseCase{"no_by_escape", false, true},
-                                           CloseCase{"yes_saves_first", true, false}),
+                         ::testing::Values(CloseCase{"no_leaves_the_file_untouched", ui::Answer::No, false},
+                                           CloseCase{"no_by_escape", ui::Answer::No, true},
+                                           CloseCase{"yes_saves_first", ui::Answer::Yes, false},
+                                           CloseCase{"cancel_keeps_the_designer_open", ui::Answer::Cancel, false},
+                                           CloseCase{"cancel_after_escape", ui::Answer::Cancel, true}),
                          [](const ::testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DesignerTest, failed_save_keeps_the_work_and_the_file_name) {

@@ -1,6 +1,7 @@
 // Layout of bands into pages, checked on the display list without painting.
-#include "platform/report/layout.h"
-#include "platform/report/reporterror.h"
+#include "platform/report/engine/layout.h"
+#include "platform/report/engine/limits.h"
+#include "platform/report/engine/reporterror.h"
 
 #include <gtest/gtest.h>
 
@@ -281,36 +282,6 @@ TEST(Layout, progress_reports_rows_and_can_cancel) {
   EXPECT_EQ(calls, 2);
 }
 
-struct FormatCase {
-  const char* name;
-  QVariant value;
-  QString format;
-  QString expected;
-};
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
-
-class Formats : public ::testing::TestWithParam<FormatCase> {};
-TEST_P(Formats, value_is_printed_as_expected) {
-  EXPECT_EQ(formatValue(GetParam().value, GetParam().format), GetParam().expected);
-}
-INSTANTIATE_TEST_SUITE_P(
-    Layout, Formats,
-    ::testing::Values(
-        FormatCase{"null_is_empty", QVariant(), {}, {}},
-        FormatCase{"date_default", QDate(2021, 6, 9), {}, QStringLiteral("09/06/2021")},
-        FormatCase{"date_pattern", QDate(2021, 6, 9), QStringLiteral("dd/MM/yy"), QStringLiteral("09/06/21")},
-        FormatCase{"midnight_timestamp_as_date", QDateTime(QDate(2020, 1, 2), QTime(0, 0)), {}, QStringLiteral("02/01/2020")},
-        FormatCase{"money_pattern", 1234567.5, QStringLiteral("#.##0,00"), QStringLiteral("1.234.567,50")},
-        FormatCase{"negative_money", -12.345, QStringLiteral("#.##0,00"), QStringLiteral("-12,35")},
-        FormatCase{"integer_without_grouping", qint64(123456), QStringLiteral("0"), QStringLiteral("123456")},
-        FormatCase{"integer_plain", qint64(123456), {}, QStringLiteral("123456")},
-        FormatCase{"decimal_text_with_pattern", QStringLiteral("1500.00"), QStringLiteral("#.##0,00"), QStringLiteral("1.500,00")},
-        FormatCase{"double_default_brazilian", 2.5, {}, QStringLiteral("2,50")},
-        FormatCase{"code_mapped_to_its_meaning", QStringLiteral("N"), QStringLiteral("S=Efetivo;N=Não Efetivo"), QStringLiteral("Não Efetivo")},
-        FormatCase{"unmapped_code_as_it_is", 3, QStringLiteral("1=Comissionado;2=Contratado"), QStringLiteral("3")},
-        FormatCase{"bytes_print_nothing", QByteArray("\x01\x02"), {}, {}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
-
 TEST(Layout, literal_brackets_and_special_words) {
   Template t = smallPage();
   t.bands[1].objects[0].text = QStringLiteral("[[x] [row] [date] [date|yyyy] [nome");
@@ -320,6 +291,77 @@ TEST(Layout, literal_brackets_and_special_words) {
   PreparedReport r;
   ASSERT_TRUE(layoutReport(t, QStringLiteral("teste.lrf"), {{QStringLiteral("frDBDataSet1"), &src}}, options, r));
   EXPECT_EQ(r.pages[0].items[2].text, QStringLiteral("[x] 2 29/02/2024 2024 [nome"));
+}
+
+}  // namespace
+}  // namespace velorin::report
+
+namespace velorin::report {
+namespace {
+
+// ---- templates that ask too much ------------------------------------------------------------
+
+QString refusal(const Template& t, TableDataSource& src) {
+  PreparedReport r;
+  try {
+    layoutReport(t, QStringLiteral("Relteste.lrf"), {{QStringLiteral("frDBDataSet1"), &src}}, {}, r);
+  } catch (const ReportError& e) {
+    return e.text();
+  }
+  return {};
+}
+
+TEST(Limits, a_band_with_more_objects_than_a_page_holds_is_refused_naming_the_limit) {
+  Template t = smallPage();
+  const ReportObject o = t.bands[1].objects[0];
+  t.bands[1].objects.assign(kMaxObjectsPerPage + 1, o);
+  TableDataSource src = rows({1});
+  const QString text = refusal(t, src);
+  EXPECT_TRUE(text.contains(QStringLiteral("20.000"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Relteste.lrf")));
+}
+
+TEST(Limits, a_page_with_more_objects_than_the_limit_is_refused_naming_it) {
+  Template t = smallPage();
+  const ReportObject o = t.bands[1].objects[0];
+  t.bands[1].objects.assign(kMaxObjectsPerPage / 4, o);
+  TableDataSource src = rows({6});  // six rows a page
+  const QString text = refusal(t, src);
+  EXPECT_TRUE(text.contains(QStringLiteral("20.000 objetos na página 1"))) << text.toStdString();
+}
+
+TEST(Limits, prepared_pages_past_the_memory_limit_are_refused_naming_it) {
+  Template t = smallPage();
+  ReportObject picture;
+  picture.kind = ReportObject::Kind::Picture;
+  picture.field = QStringLiteral("foto");
+  picture.width = 20;
+  picture.height = 10;
+  t.bands[1].objects.push_back(picture);
+  TableDataSource src({QStringLiteral("nome"), QStringLiteral("foto")});
+  QImage big(4000, 4000, QImage::Format_RGB32);  // 61 MB a row
+  big.fill(Qt::gray);
+  for (int i = 0; i < 10; ++i) src.addRow({QStringLiteral("a%1").arg(i), big});
+  const QString text = refusal(t, src);
+  EXPECT_TRUE(text.contains(QStringLiteral("512 MB"))) << text.toStdString();
+}
+
+TEST(Limits, a_long_text_that_can_grow_keeps_what_its_page_shows) {
+  Template t = smallPage();
+  t.bands[1].canGrow = true;
+  QString longText;
+  while (longText.size() < 200000) longText += QStringLiteral("texto que cresce ");
+  t.bands[1].objects[0] = text(longText, 150, 10, true);
+  TableDataSource src = rows({3});
+  PreparedReport r;
+  ASSERT_TRUE(layoutReport(t, QStringLiteral("teste.lrf"), {{QStringLiteral("frDBDataSet1"), &src}}, {}, r));
+  ASSERT_EQ(r.pageCount(), 3) << "each row on a page of its own, cut at its bottom";
+  for (const PreparedPage& p : r.pages) {
+    const DisplayItem& body = p.items[1];
+    EXPECT_TRUE(body.text.startsWith(QStringLiteral("texto que cresce texto")));
+    EXPECT_LT(body.text.size(), 5000) << "only the lines the page shows are kept";
+    EXPECT_LE(body.rect.bottom(), 80 + 1e-6);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // PDF output checked with poppler's tools: pages, size, text per page, where the footer lies.
 #include "reporttestutil.h"
 
-#include "platform/report/paint.h"
-#include "platform/report/reporterror.h"
+#include "platform/report/engine/paint.h"
+#include "platform/report/engine/reporterror.h"
 
 #include <gtest/gtest.h>
 

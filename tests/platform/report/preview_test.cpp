@@ -1,16 +1,27 @@
-// The preview window as a user drives it: pages, zoom, find, save, print, help, close.
+// The preview window as a user drives it: pages, zoom, find, save, print, help, close; the
+// tool bar; a report of thousands of pages.
 #include "reporttestutil.h"
 
-#include "platform/report/preview.h"
+#include "platform/report/engine/paint.h"
+#include "platform/report/preview/pageview.h"
+#include "platform/report/preview/preview.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
-#include <QPrintPreviewWidget>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
 
 namespace velorin::report {
 namespace {
@@ -22,13 +33,20 @@ struct Recorded {
   QStringList errors;
   QString savePath;
   QString printPath;
+  QStringList suggested;  // what each file dialog was opened on
   int printDialogs = 0;
 };
 
 PreviewPrompts recorder(Recorded& rec) {
   PreviewPrompts p;
-  p.saveFileName = [&rec](QWidget*, const QString&, const QString&, const QString&) { return rec.savePath; };
-  p.openFileName = [](QWidget*, const QString&, const QString&) { return QString(); };
+  p.saveFileName = [&rec](QWidget*, const QString&, const QString& suggested, const QString&) {
+    rec.suggested << suggested;
+    return rec.savePath;
+  };
+  p.openFileName = [&rec](QWidget*, const QString&, const QString& suggested, const QString&) {
+    rec.suggested << suggested;
+    return QString();
+  };
   p.printDialog = [&rec](QWidget*, QPrinter& printer) {
     ++rec.printDialogs;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -45,6 +63,9 @@ class Preview : public ::testing::Test {
   void SetUp() override {
     report = prepareA4(100);
     ASSERT_GT(report.pageCount(), 2);
+    open();
+  }
+  void open() {
     rec.savePath = dir.filePath(QStringLiteral("salvo"));
     rec.printPath = dir.filePath(QStringLiteral("impresso.pdf"));
     dialog = std::make_unique<PreviewDialog>(report, QStringLiteral("Relatório de Servidores"), recorder(rec));
@@ -69,6 +90,7 @@ TEST_F(Preview, shows_every_page_and_moves_between_them) {
   EXPECT_EQ(dialog->currentPage(), 1);
   QTest::keyClick(dialog.get(), Qt::Key_PageDown);
   EXPECT_EQ(dialog->currentPage(), 2);
+  EXPECT_EQ(dialog->pageBox()->value(), 2);
   trigger("ultima");
   EXPECT_EQ(dialog->currentPage(), report.pageCount());
   trigger("proxima");  // stays on the last page
@@ -77,18 +99,30 @@ TEST_F(Preview, shows_every_page_and_moves_between_them) {
   EXPECT_EQ(dialog->currentPage(), 1);
   trigger("anterior");
   EXPECT_EQ(dialog->currentPage(), 1);
+  // Typed into the page box.
+  dialog->pageBox()->setValue(3);
+  EXPECT_EQ(dialog->currentPage(), 3);
+}
+
+TEST_F(Preview, scrolling_down_makes_the_page_in_view_the_current_one) {
+  QScrollBar* bar = dialog->pageView()->verticalScrollBar();
+  bar->setValue(dialog->pageView()->pageRect(1).top() + bar->value() + 5);
+  EXPECT_EQ(dialog->currentPage(), 2);
+  EXPECT_EQ(dialog->pageBox()->value(), 2);
 }
 
 TEST_F(Preview, zoom_in_out_and_fit) {
   trigger("pagina_inteira");
   const double fit = dialog->zoomFactor();
+  EXPECT_LE(dialog->pageView()->pageRect(0).height(), dialog->pageView()->viewport()->height());
   trigger("ampliar");
   EXPECT_GT(dialog->zoomFactor(), fit);
   trigger("reduzir");
   trigger("reduzir");
   EXPECT_LT(dialog->zoomFactor(), fit);
   trigger("largura");
-  EXPECT_EQ(dialog->previewWidget()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+  EXPECT_EQ(dialog->pageView()->zoomMode(), PageView::ZoomMode::FitWidth);
+  EXPECT_EQ(dialog->pageView()->horizontalScrollBar()->maximum(), 0) << "the whole width in view";
 }
 
 TEST_F(Preview, find_goes_to_the_page_of_each_hit_in_turn) {
@@ -105,6 +139,7 @@ TEST_F(Preview, find_goes_to_the_page_of_each_hit_in_turn) {
   dialog->findEdit()->setText(QStringLiteral("João"));
   trigger("localizar");
   const FindHit first = dialog->lastHit();
+  EXPECT_EQ(first.page, expected.page) << "a new text is looked for from the page in view";
   trigger("localizar");
   EXPECT_EQ(dialog->lastHit().page, first.page);
   EXPECT_GT(dialog->lastHit().item, first.item);
@@ -133,6 +168,39 @@ TEST_F(Preview, save_to_a_missing_folder_shows_the_error) {
   EXPECT_TRUE(rec.errors[0].contains(rec.savePath));
 }
 
+TEST_F(Preview, file_dialogs_open_in_the_documents_folder_then_in_the_folder_last_used) {
+  QTemporaryDir home;
+  ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toUtf8());
+  {
+    // A folder used before that is gone no longer counts.
+    auto used = std::make_unique<QTemporaryDir>();
+    rec.savePath = used->filePath(QStringLiteral("antigo.pdf"));
+    trigger("salvar");
+    rec.suggested.clear();
+    used.reset();
+  }
+  trigger("salvar");
+  ASSERT_EQ(rec.suggested.size(), 1);
+  EXPECT_EQ(rec.suggested[0], home.filePath(QStringLiteral("Documents/Relatório de Servidores.pdf")));
+
+  const QString chosen = dir.filePath(QStringLiteral("escolhida"));
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  rec.savePath = chosen + QStringLiteral("/lista.pdf");
+  trigger("salvar");
+  trigger("salvar");
+  trigger("abrir");
+  dialog.reset();
+  open();  // another preview of this run
+  trigger("salvar");
+  qputenv("HOME", oldHome);
+  ASSERT_EQ(rec.suggested.size(), 5);
+  EXPECT_EQ(rec.suggested[2], chosen + QStringLiteral("/Relatório de Servidores.pdf"));
+  EXPECT_EQ(rec.suggested[3], chosen);
+  EXPECT_EQ(rec.suggested[4], chosen + QStringLiteral("/Relatório de Servidores.pdf"));
+}
+
 TEST_F(Preview, help_lists_the_keys_and_close_ends_the_window) {
   QTest::keyClick(dialog.get(), Qt::Key_F1);
   ASSERT_EQ(rec.information.size(), 1);
@@ -140,6 +208,159 @@ TEST_F(Preview, help_lists_the_keys_and_close_ends_the_window) {
   trigger("fechar");
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(Preview, every_button_shows_and_the_find_box_is_wide_enough_to_read) {
+  const QList<QToolButton*> buttons = dialog->findChildren<QToolButton*>();
+  QStringList texts;
+  for (QToolButton* b : buttons) {
+    if (b->objectName().isEmpty()) continue;  // the find box's clear button
+    texts << b->text();
+    EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+    const QRect inWindow(b->mapTo(dialog.get(), QPoint(0, 0)), b->size());
+    EXPECT_TRUE(dialog->rect().contains(inWindow)) << b->text().toStdString();
+  }
+  for (const char* shown : {"Ampliar", "Abrir", "Salvar", "Imprimir", "Localizar", "Ajuda", "Fechar"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
+  const QString name = QStringLiteral("Maria das Graças Vasconcelos");
+  EXPECT_GE(dialog->findEdit()->width(), dialog->findEdit()->fontMetrics().horizontalAdvance(name));
+}
+
+TEST(PreviewToolBar, stays_where_it_is_as_the_pages_change) {
+  const PreparedReport report = prepareOnePerPage(1200);
+  ASSERT_EQ(report.pageCount(), 1200);
+  PreviewDialog dialog(report, QStringLiteral("Relatório"), {});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto geometries = [&] {
+    std::vector<QRect> out;
+    for (QWidget* w : dialog.findChildren<QWidget*>())
+      if (w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("barra")) out.push_back(w->geometry());
+    return out;
+  };
+  const auto before = geometries();
+  ASSERT_GT(before.size(), 10u);
+  dialog.goToPage(1200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog.pageBox()->text(), QStringLiteral("1200"));
+  EXPECT_EQ(geometries(), before);
+  EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("paginas_total"))->text(), QStringLiteral(" de 1200 "));
+}
+
+// ---- a report of 2,500 pages ----------------------------------------------------------------
+
+// The page as the view draws it, on white, at the view's zoom, with its find hit marked.
+QImage drawn(const PreparedReport& report, int page, const PageView& view) {
+  const FindHit hit = view.highlighted();
+  const QRect r = view.pageRect(page);
+  QImage image(r.size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.scale(view.zoom(), view.zoom());
+  paintPage(p, report, page, QPointF(0, 0), view.viewport()->logicalDpiX() / 25.4, hit.page == page ? hit.item : -1);
+  return image;
+}
+
+// Pixels of the viewport's grab that differ from `expected` where the page is in view.
+int differing(const QImage& grab, const QRect& page, const QImage& expected) {
+  const QRect shown = page.intersected(grab.rect());
+  int n = 0;
+  for (int y = shown.top(); y <= shown.bottom(); ++y)
+    for (int x = shown.left(); x <= shown.right(); ++x) {
+      const QRgb a = grab.pixel(x, y), b = expected.pixel(x - page.left(), y - page.top());
+      if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60) ++n;
+    }
+  return n;
+}
+
+class LongPreview : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { report = std::make_unique<PreparedReport>(prepareOnePerPage(2500)); }
+  static void TearDownTestSuite() { report.reset(); }
+  void SetUp() override {
+    ASSERT_EQ(report->pageCount(), 2500);
+    rec.printPath = dir.filePath(QStringLiteral("impresso.pdf"));
+    rec.savePath = dir.filePath(QStringLiteral("salvo.pdf"));
+    dialog = std::make_unique<PreviewDialog>(*report, QStringLiteral("Relatório"), recorder(rec));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  }
+  PageView& view() { return *dialog->pageView(); }
+  // The page in view as painted, checked against that page and against its neighbour.
+  void expectShown(int page) {
+    const QImage grab = view().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect where = view().pageRect(page);
+    ASSERT_TRUE(where.intersects(grab.rect())) << "page " << page + 1 << " in view";
+    const int other = page > 0 ? page - 1 : page + 1;
+    const int same = differing(grab, where, drawn(*report, page, view()));
+    const int wrong = differing(grab, where, drawn(*report, other, view()));
+    EXPECT_LT(same * 20, wrong) << "page " << page + 1 << ": " << same << " pixels off, " << wrong << " against page "
+                                << other + 1;
+  }
+  static std::unique_ptr<PreparedReport> report;
+  QTemporaryDir dir;
+  Recorded rec;
+  std::unique_ptr<PreviewDialog> dialog;
+};
+std::unique_ptr<PreparedReport> LongPreview::report;
+
+TEST_F(LongPreview, shows_the_first_and_the_last_page) {
+  EXPECT_EQ(dialog->currentPage(), 1);
+  expectShown(0);
+  dialog->lastPage();
+  EXPECT_EQ(dialog->currentPage(), 2500);
+  expectShown(2499);
+}
+
+TEST_F(LongPreview, find_jumps_to_a_page_never_painted_and_marks_the_hit) {
+  dialog->findEdit()->setText(QStringLiteral("servidor numero 2345 "));
+  QTest::keyClick(dialog->findEdit(), Qt::Key_Return);
+  ASSERT_TRUE(dialog->lastHit().valid());
+  EXPECT_EQ(dialog->currentPage(), 2345);
+  expectShown(2344);
+  // The hit's box is in view, painted in the highlight's yellow.
+  const DisplayItem& item = report->pages[2344].items[static_cast<size_t>(dialog->lastHit().item)];
+  const double px = view().viewport()->logicalDpiX() / 25.4 * view().zoom();
+  const QRect page = view().pageRect(2344);
+  const QPoint inside(page.left() + static_cast<int>((item.rect.right() - 1) * px),
+                      page.top() + static_cast<int>(item.rect.center().y() * px));
+  ASSERT_TRUE(view().viewport()->rect().contains(inside));
+  const QColor mark = view().viewport()->grab().toImage().pixelColor(inside);
+  EXPECT_GT(mark.red(), 200);
+  EXPECT_LT(mark.blue(), 160);
+}
+
+TEST_F(LongPreview, zoom_and_fit_keep_the_current_page) {
+  dialog->goToPage(1234);
+  for (const char* step : {"ampliar", "ampliar", "pagina_inteira", "reduzir", "largura"}) {
+    dialog->action(QString::fromLatin1(step))->trigger();
+    EXPECT_EQ(dialog->currentPage(), 1234) << step;
+    EXPECT_TRUE(view().pageRect(1233).intersects(view().viewport()->rect())) << step;
+  }
+  expectShown(1233);
+}
+
+TEST_F(LongPreview, closing_while_printing_stops_the_job_and_closes_the_window) {
+  bool busyWhenClosed = false;
+  QTimer::singleShot(200, dialog.get(), [&] {
+    busyWhenClosed = dialog->busy();
+    dialog->reject();
+  });
+  dialog->action(QStringLiteral("imprimir"))->trigger();  // returns once the job stopped
+  ASSERT_TRUE(busyWhenClosed) << "the window was closed while pages went out";
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  EXPECT_FALSE(dialog->busy());
+  EXPECT_LT(pdfPages(rec.printPath), 2500) << "the pages after the close were not sent";
+  EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LongPreview, closing_while_saving_leaves_no_file) {
+  QTimer::singleShot(200, dialog.get(), [&] { dialog->reject(); });
+  dialog->action(QStringLiteral("salvar"))->trigger();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(QFile::exists(rec.savePath));
+  EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers shared by the engine tests: a sample report and the poppler tools.
-#include "platform/report/datasource.h"
-#include "platform/report/layout.h"
-#include "platform/report/template.h"
+#include "platform/report/engine/datasource.h"
+#include "platform/report/engine/layout.h"
+#include "platform/report/engine/template.h"
 
 #include <QProcess>
 #include <QString>
@@ -52,6 +52,16 @@ inline PreparedReport prepareA4(int rows) {
   TableDataSource src = people(rows);
   PreparedReport r;
   layoutReport(a4List(), QStringLiteral("teste.lrf"), {{QStringLiteral("frDBDataSet1"), &src}}, {}, r);
+  return r;
+}
+
+// The same list with every row on a page of its own: as many pages as rows, quickly.
+inline PreparedReport prepareOnePerPage(int pages) {
+  Template t = a4List();
+  t.bands[1].startNewPage = true;
+  TableDataSource src = people(pages);
+  PreparedReport r;
+  layoutReport(t, QStringLiteral("teste.lrf"), {{QStringLiteral("frDBDataSet1"), &src}}, {}, r);
   return r;
 }
 

@@ -1,6 +1,6 @@
 // Template files: what is refused, and that a saved template reads back the same.
-#include "platform/report/reporterror.h"
-#include "platform/report/template.h"
+#include "platform/report/engine/reporterror.h"
+#include "platform/report/engine/template.h"
 
 #include <gtest/gtest.h>
 

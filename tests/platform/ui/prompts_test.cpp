@@ -83,6 +83,28 @@ TEST_F(PlatformBoxTest, notice_is_captioned_with_the_application_title) {
   EXPECT_EQ(shown.buttons, QStringList{QStringLiteral("OK")});
 }
 
+TEST_F(PlatformBoxTest, three_way_question_answers_each_button_and_escape_cancels) {
+  ShownBox shown;
+  ModalHelper modal;
+  modal.thenAny([&](QWidget* w) {
+    shown = read(w);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  EXPECT_EQ(ui::askYesNoCancel(QStringLiteral("Designer"), QStringLiteral("Salvar?")), ui::Answer::Cancel);
+  EXPECT_EQ(shown.title, QStringLiteral("Designer"));
+  EXPECT_EQ(shown.buttons, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("Não"), QStringLiteral("Sim")}));
+
+  modal.thenAny([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+  EXPECT_EQ(ui::askYesNoCancel(QStringLiteral("Designer"), QStringLiteral("Salvar?")), ui::Answer::Yes)
+      << "Yes is the default button";
+  modal.thenAny([](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(ui::askYesNoCancel(QStringLiteral("Designer"), QStringLiteral("Salvar?")), ui::Answer::No);
+}
+
 TEST(GuardTest, an_unhandled_error_is_shown_with_its_text_and_ends_only_the_handler) {
   PromptRecorder prompts;
   bool after = false;
