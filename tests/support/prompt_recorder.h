@@ -20,6 +20,7 @@ struct RecordedPrompt {
   QString title;
   QString text;
   QStringList buttons;  // the captions the platform's box shows: "OK", or "Sim" and "Não"
+  QString defaultButton;  // the one Enter presses
 };
 void PrintTo(const RecordedPrompt& p, std::ostream* os);
 
@@ -54,7 +55,8 @@ class PromptRecorder : public ui::Prompts {
 
  private:
   PromptRecorder& answer(bool yes);
-  void record(RecordedPrompt::Kind kind, const QString& title, const QString& text, QStringList buttons);
+  void record(RecordedPrompt::Kind kind, const QString& title, const QString& text, QStringList buttons,
+              QString defaultButton = {});
   QString fileAnswer(RecordedPrompt::Kind kind, const QString& caption);
 
   ui::Prompts* m_previous = nullptr;

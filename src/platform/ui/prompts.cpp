@@ -40,8 +40,9 @@ class PlatformPrompts final : public Prompts {
     QPointer<QMessageBox> b = new QMessageBox(icon, caption, displayText(text), buttons,
                                               QApplication::activeWindow());
     b->setTextFormat(Qt::PlainText);
-    // The first button is the default one, as the system's boxes have it; Esc answers No.
-    b->setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
+    // Enter answers No, so that a question is never answered Yes by a key pressed in passing
+    // (deleting, leaving); Esc answers No as well.
+    b->setDefaultButton(buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
     const desktop::ModalScope scope;
     const int answer = b->exec();
     delete b.data();

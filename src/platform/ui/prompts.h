@@ -13,7 +13,7 @@ class Prompts {
   virtual void notice(const QString& text) = 0;
   // A notice with the information icon and an OK button.
   virtual void information(const QString& text) = 0;
-  // Yes and No with the question icon; true only for Yes.
+  // Yes and No with the question icon, No the default button; true only for Yes.
   virtual bool confirm(const QString& caption, const QString& text) = 0;
   // The error icon and an OK button.
   virtual void error(const QString& caption, const QString& text) = 0;
