@@ -260,6 +260,14 @@ void TfrmLogin::FormShow() {
 }
 
 bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EditIdusuario && event->type() == QEvent::KeyPress) {
+    // Enter after the code goes on to the password, as Tab does (and so looks the code up).
+    const int tecla = static_cast<QKeyEvent*>(event)->key();
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+      EditSenha->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
   if (watched == EditIdusuario && event->type() == QEvent::FocusOut) {
     // Leaving the box, not the window losing the focus to another one.
     const Qt::FocusReason motivo = static_cast<QFocusEvent*>(event)->reason();
@@ -344,8 +352,10 @@ void TfrmLogin::btEntrarClick() {
   const QString senha = EditSenha->text().toUpper();
   const Conferencia c = ConfereUsuario(codigo, senha);
   if (c.resultado == ConferenciaSenha::Recusada) {
-    desktop::requestTermination();
+    // The notice shows over this window; once it is acknowledged the window closes and the
+    // program ends.
     ui::notice(QStringLiteral("Usuário ou Senha Invalído."));
+    desktop::requestTermination();
     return;
   }
   if (c.resultado == ConferenciaSenha::ConfereLegada) AtualizarHashLegado(codigo, senha, c.armazenada);

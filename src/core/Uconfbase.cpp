@@ -7,7 +7,9 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
 
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <QApplication>
 #include <QDir>
@@ -29,11 +31,16 @@ struct FechaMysql {
   void operator()(MYSQL* m) const { mysql_close(m); }
 };
 
-// Opens and closes a MariaDB connection; the client library's error text when it fails.
-std::optional<QString> testarMariaDB(const QString& servidor, const QString& porta, const QString& base,
-                                     const QString& usuario, const QString& senha, unsigned limiteSegundos) {
+struct FalhaMariaDB {
+  unsigned codigo;
+  QString texto;  // the client library's own text
+};
+
+// Opens and closes a MariaDB connection; the client library's error when it fails.
+std::optional<FalhaMariaDB> testarMariaDB(const QString& servidor, const QString& porta, const QString& base,
+                                          const QString& usuario, const QString& senha, unsigned limiteSegundos) {
   std::unique_ptr<MYSQL, FechaMysql> conexao(mysql_init(nullptr));
-  if (!conexao) return QStringLiteral("MySQL client ran out of memory");
+  if (!conexao) return FalhaMariaDB{CR_OUT_OF_MEMORY, QStringLiteral("MySQL client ran out of memory")};
   MYSQL* m = conexao.get();
   mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &limiteSegundos);
   mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &limiteSegundos);
@@ -45,7 +52,7 @@ std::optional<QString> testarMariaDB(const QString& servidor, const QString& por
   const QByteArray host = servidor.toUtf8(), db = base.toUtf8(), user = usuario.toUtf8(), pass = senha.toUtf8();
   if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(), db.constData(),
                           porta.toUInt(), nullptr, 0))
-    return QString::fromUtf8(mysql_error(m));
+    return FalhaMariaDB{mysql_errno(m), QString::fromUtf8(mysql_error(m))};
   return std::nullopt;
 }
 
@@ -68,6 +75,37 @@ class CursorEspera {
 };
 
 }  // namespace
+
+QString MotivoFalhaConexao(unsigned codigo) {
+  switch (codigo) {
+    case CR_CONNECTION_ERROR:
+    case CR_CONN_HOST_ERROR:
+      return QStringLiteral("O servidor não aceitou a conexão. Confira o Servidor e a Porta.");
+    case CR_UNKNOWN_HOST:
+      return QStringLiteral("Servidor não encontrado. Confira o nome do Servidor.");
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_HANDSHAKE_ERR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+      return QStringLiteral("O servidor não respondeu. Confira o Servidor e a Porta.");
+    case ER_ACCESS_DENIED_ERROR:
+    case ER_ACCESS_DENIED_NO_PASSWORD_ERROR:
+      return QStringLiteral("O servidor recusou o Usuário ou a Senha.");
+    case ER_DBACCESS_DENIED_ERROR:
+      return QStringLiteral("O Usuário não tem acesso a esta Base de Dados.");
+    case ER_BAD_DB_ERROR:
+      return QStringLiteral("A Base de Dados não existe no servidor.");
+    case ER_HOST_IS_BLOCKED:
+    case ER_HOST_NOT_PRIVILEGED:
+      return QStringLiteral("O servidor não aceita conexões deste computador.");
+    case ER_CON_COUNT_ERROR:
+      return QStringLiteral("O servidor está com todas as conexões ocupadas. Tente mais tarde.");
+    case CR_SSL_CONNECTION_ERROR:
+      return QStringLiteral("Não foi possível estabelecer a conexão segura com o servidor.");
+    default:
+      return QStringLiteral("O servidor recusou a conexão.");
+  }
+}
 
 TfrmConfigServidor::TfrmConfigServidor(QWidget* parent) : TfrmConfigServidor(Opcoes{}, parent) {}
 
@@ -144,15 +182,17 @@ void TfrmConfigServidor::btTestarClick() {
   if (informe(EditPorta, QStringLiteral("Informe a Porta"))) return;
   if (informe(EditDatabase, QStringLiteral("Informe a Base de Dados"))) return;
 
-  std::optional<QString> erro;
+  std::optional<FalhaMariaDB> erro;
   {
     const CursorEspera espera;
     erro = testarMariaDB(EditServidor->text(), EditPorta->text(), EditDatabase->text(), EditUser->text(),
                          EditSenha->text(), LimiteTesteSegundos);
   }
   if (erro) {
+    // What went wrong in Portuguese, then the client's own text on the last line.
     ui::error(QStringLiteral("Atenção"),
-              QStringLiteral("Não foi possível conecta-se com o banco de dados, Houve Erro\rDetalhes do Erro \r") + *erro);
+              QStringLiteral("Não foi possível conecta-se com o banco de dados, Houve Erro\rDetalhes do Erro \r") +
+                  MotivoFalhaConexao(erro->codigo) + QLatin1Char('\r') + erro->texto);
     return;
   }
   ui::notice(QStringLiteral("Conectado com Sucesso.."));

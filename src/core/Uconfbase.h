@@ -12,6 +12,9 @@ class QToolButton;
 
 namespace velorin::core {
 
+// What a failed test connection's MariaDB error number means, as one Portuguese sentence.
+QString MotivoFalhaConexao(unsigned codigo);
+
 // The connection settings dialog: shows and edits the MariaDB server of Conexao.ini, tests a
 // connection with the values typed, and saves them (which ends the program).
 class TfrmConfigServidor : public QDialog {

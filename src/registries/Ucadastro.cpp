@@ -276,6 +276,7 @@ void TfrmCadastro::TabCadastroShow() { setWindowTitle(m_config.tituloCadastro); 
 void TfrmCadastro::TabConsultaShow() {
   setWindowTitle(m_config.tituloConsulta);
   if (m_config.buscaAutomatica) PesquisarTipoDoc();
+  EditCon->setFocus();  // the clerk types the search next, whatever had the focus on this page before
 }
 
 void TfrmCadastro::DsDataChange() { btSalvar->setEnabled(sqlCadastro->isEditing()); }

@@ -3,11 +3,13 @@
 #include "core/Udmdados.h"
 #include "platform/desktop/clock.h"
 #include "platform/ui/datasetmodel.h"
+#include "platform/ui/datebox.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/keypreview.h"
+#include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
 
-#include <QDateEdit>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,12 +24,27 @@ namespace {
 
 constexpr int kBarra = 25;  // height of the top and bottom bands
 
-QDateEdit* campoData(QWidget* parent, const QString& nome) {
-  auto* d = new QDateEdit(parent);
+ui::DateBox* campoData(QWidget* parent, const QString& nome) {
+  auto* d = new ui::DateBox(parent);
   d->setObjectName(nome);
-  d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-  d->setCalendarPopup(true);
+  d->setFixedWidth(112);
   return d;
+}
+
+// The titles in a narrow face, at a size whose bold form fits each column's width (the header
+// measures them in bold), so that none is cut whatever face stands in for Arial Narrow.
+void titulosCabendo(QHeaderView* titulos) {
+  QFont f = ui::arialNarrowFont(13, false);
+  titulos->setFont(f);
+  const auto cabem = [titulos] {
+    for (int c = 0; c < titulos->count(); ++c)
+      if (titulos->sectionSizeHint(c) > titulos->sectionSize(c)) return false;
+    return true;
+  };
+  while (!cabem() && f.pixelSize() > 8) {
+    f.setPixelSize(f.pixelSize() - 1);
+    titulos->setFont(f);
+  }
 }
 
 QVBoxLayout* comRotulo(const QString& texto, QWidget* campo) {
@@ -39,6 +56,24 @@ QVBoxLayout* comRotulo(const QString& texto, QWidget* campo) {
 }
 
 }  // namespace
+
+QStringList SqlPeriodo(bool ignorarAno) {
+  if (!ignorarAno)
+    return {QStringLiteral(" select codigo,nome,fone1,datanasc,nome from  servidores WHERE datanasc BETWEEN :DI AND :DF")};
+  // The birthday in the start's year; when that is before the start, the one of the next year.
+  // Adding whole years to 29 February gives 28 February in a common year.
+  return {
+      QStringLiteral("select codigo,nome,fone1,datanasc"),
+      QStringLiteral("from servidores"),
+      QStringLiteral("cross join lateral (select (datanasc + make_interval(years => extract(year from :DI)::int"
+                     " - extract(year from datanasc)::int))::date as no_ano) a"),
+      QStringLiteral("cross join lateral (select case when a.no_ano < :DI"
+                     " then (datanasc + make_interval(years => extract(year from :DI)::int + 1"
+                     " - extract(year from datanasc)::int))::date else a.no_ano end as aniversario) b"),
+      QStringLiteral("where b.aniversario <= :DF"),
+      QStringLiteral("order by b.aniversario, nome, codigo"),
+  };
+}
 
 TfrmAniversariantes::TfrmAniversariantes(QWidget* parent, const QString& pastaPrograma)
     : QDialog(parent),
@@ -71,6 +106,15 @@ TfrmAniversariantes::TfrmAniversariantes(QWidget* parent, const QString& pastaPr
   Datafinal = campoData(PageIncial, QStringLiteral("Datafinal"));
   periodo->addLayout(comRotulo(QStringLiteral("Data Inicial"), DataInicial));
   periodo->addLayout(comRotulo(QStringLiteral("Data Final"), Datafinal));
+  ckIgnorarAno = new QCheckBox(QStringLiteral("Ignorar o ano"), PageIncial);
+  ckIgnorarAno->setObjectName(QStringLiteral("ckIgnorarAno"));
+  ckIgnorarAno->setToolTip(QStringLiteral("Lista os aniversários do período pelo dia e mês"));
+  {
+    auto* v = new QVBoxLayout;
+    v->addStretch(1);
+    v->addWidget(ckIgnorarAno);
+    periodo->addLayout(v);
+  }
   periodo->addStretch(1);
   BitBtn2 = new QPushButton(QStringLiteral("Buscar"), PageIncial);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
@@ -106,6 +150,7 @@ TfrmAniversariantes::TfrmAniversariantes(QWidget* parent, const QString& pastaPr
   DBGrid1->setShowGrid(true);
   DBGrid1->horizontalHeader()->setSectionsMovable(true);
   DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  titulosCabendo(DBGrid1->horizontalHeader());
   DBGrid1->setAlwaysShowSelection(true);
   coluna->addWidget(DBGrid1, 1);
   coluna->addWidget(ui::colourBand(this, kBarra, ui::kBandDarkBlue));
@@ -141,14 +186,19 @@ bool TfrmAniversariantes::FormKeyDown(QKeyEvent* event) {
 }
 
 void TfrmAniversariantes::BitBtn2Click() {
+  for (ui::DateBox* caixa : {DataInicial, Datafinal}) {
+    if (!caixa->date().isNull()) continue;
+    ui::notice(caixa == DataInicial ? QStringLiteral("Informe a Data Inicial.") : QStringLiteral("Informe a Data Final."));
+    caixa->setFocus();
+    return;
+  }
   if (DataInicial->date() > Datafinal->date()) {
     ui::information(QStringLiteral("Data Inicial não pode ser maior que a data final"));
     return;
   }
   sqlAniversariantes.close();
   sqlAniversariantes.query().clear();
-  sqlAniversariantes.sql().append(
-      QStringLiteral(" select codigo,nome,fone1,datanasc,nome from  servidores WHERE datanasc BETWEEN :DI AND :DF"));
+  sqlAniversariantes.sql().append(SqlPeriodo(ckIgnorarAno->isChecked()));
   sqlAniversariantes.setParam(QStringLiteral("DI"), db::Param::date(DataInicial->date()));
   sqlAniversariantes.setParam(QStringLiteral("DF"), db::Param::date(Datafinal->date()));
   sqlAniversariantes.open();

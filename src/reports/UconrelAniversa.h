@@ -7,15 +7,25 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
-class QDateEdit;
+class QCheckBox;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QShowEvent;
 class QStackedWidget;
 
+namespace velorin::ui {
+class DateBox;
+}
+
 namespace velorin::reports {
+
+// The period search's statement, with :DI and :DF. The year compared: the servants born within
+// the period. The year ignored: the servants whose birthday falls within it (29 February on 28
+// February in a common year), in the order the birthdays come, then by name.
+QStringList SqlPeriodo(bool ignorarAno);
 
 // The birthday list: a period search with printing (page 0) and the day's birthdays (page 1).
 // Created by the main window for one opening; the caller picks the page before showing it.
@@ -36,8 +46,9 @@ class TfrmAniversariantes : public QDialog {
   QStackedWidget* PageControl1 = nullptr;
   QWidget* PageIncial = nullptr;
   QWidget* PageAniver = nullptr;
-  QDateEdit* DataInicial = nullptr;
-  QDateEdit* Datafinal = nullptr;
+  ui::DateBox* DataInicial = nullptr;
+  ui::DateBox* Datafinal = nullptr;
+  QCheckBox* ckIgnorarAno = nullptr;  // "Ignorar o ano": day and month only
   QPushButton* BitBtn2 = nullptr;  // "Buscar"
   QPushButton* BitBtn1 = nullptr;  // "Imprimir"
   ui::DatasetGrid* DBGrid1 = nullptr;

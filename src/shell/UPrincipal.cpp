@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace velorin::shell {
 
 Tfrmprincipal* frmprincipal = nullptr;
@@ -63,16 +65,28 @@ QLabel* rotulo(QWidget* parent, const QString& nome, const QString& texto, const
   return l;
 }
 
-QToolButton* botaoSecao(QWidget* parent, const QString& nome, const QString& texto, int esquerda) {
+// The top bar's buttons keep their white text and picture on the dark green in every state:
+// a lighter veil under the pointer, a darker one while pressed.
+const QString kEstiloBarraSuperior = QStringLiteral(
+    "QToolButton { color: white; background: transparent; border: 1px solid transparent; border-radius: 4px; }"
+    "QToolButton:hover { background: rgba(255, 255, 255, 36); border-color: rgba(255, 255, 255, 90); }"
+    "QToolButton:pressed { background: rgba(0, 0, 0, 80); border-color: rgba(0, 0, 0, 60); }");
+
+QToolButton* botaoBarraSuperior(QWidget* parent, const QString& nome, const QRect& geometria) {
   auto* b = new QToolButton(parent);
   b->setObjectName(nome);
-  b->setText(texto);
-  b->setGeometry(esquerda, 0, 130, 28);
+  b->setGeometry(geometria);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(kEstiloBarraSuperior);
+  return b;
+}
+
+QToolButton* botaoSecao(QWidget* parent, const QString& nome, const QString& texto, int esquerda) {
+  QToolButton* b = botaoBarraSuperior(parent, nome, QRect(esquerda, 0, 130, 28));
+  b->setText(texto);
   b->setFont(ui::arialFont(15));
-  ui::setColour(b, QPalette::ButtonText, Qt::white);
   return b;
 }
 
@@ -141,11 +155,7 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
   btServicos = botaoSecao(PanelSuperior, QStringLiteral("btServicos"), QStringLiteral("Serviços"), 700);
   lbPosicao = rotulo(PanelSuperior, QStringLiteral("lbPosicao"), QStringLiteral("^"), QRect(80, 28, 12, 17),
                      Qt::white, ui::arialFont(15));
-  btMenu = new QToolButton(PanelSuperior);
-  btMenu->setObjectName(QStringLiteral("btMenu"));
-  btMenu->setGeometry(Largura - 46, 0, 46, 46);
-  btMenu->setAutoRaise(true);
-  btMenu->setFocusPolicy(Qt::NoFocus);
+  btMenu = botaoBarraSuperior(PanelSuperior, QStringLiteral("btMenu"), QRect(Largura - 46, 0, 46, 46));
   btMenu->setIcon(figuras::Menu());
   btMenu->setIconSize(QSize(32, 32));
   btMenu->setToolTip(QStringLiteral("Menu do Sistema"));
@@ -225,8 +235,14 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
   PLetreiro->setObjectName(QStringLiteral("PLetreiro"));
   PLetreiro->setGeometry(7, 21, 722, 50);
   ui::fillBackground(PLetreiro, ui::kBandGreen);
-  lbLetriro = rotulo(PLetreiro, QStringLiteral("lbLetriro"), QString(), QRect(PLetreiro->width(), 8, 10, 14),
+  lbLetriro = rotulo(PLetreiro, QStringLiteral("lbLetriro"), QString(), QRect(PLetreiro->width(), 0, 10, 14),
                      Qt::white, ui::arialFont(11));
+  {
+    // The panel reaches below the window's edge: the text sits in the part of it that shows.
+    const int visivel = PanelInferior->height() - PLetreiro->y();
+    const int altura = lbLetriro->fontMetrics().height();
+    lbLetriro->setGeometry(PLetreiro->width(), std::max(0, (visivel - altura) / 2), 10, altura);
+  }
   Image3 = new QLabel(PanelInferior);
   Image3->setObjectName(QStringLiteral("Image3"));
   Image3->setGeometry(752, 5, 30, 30);
@@ -267,6 +283,8 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
   PMenu->addSeparator();
   MenuItem4 = entrada(QStringLiteral("MenuItem4"), QStyle::SP_TitleBarMinButton, QStringLiteral("Minimizar Sistema"));
   MenuItem2 = entrada(QStringLiteral("MenuItem2"), QStyle::SP_DialogCloseButton, QStringLiteral("Sair do Sistema"));
+  // Entries that do nothing yet are shown, greyed, so that nobody picks them in vain.
+  for (QAction* a : {btUsuarioOnline, btMForcarAtu, MenuItem8, MenuItem11, MenuItem1}) a->setEnabled(false);
 
   const auto ligar = [this](QToolButton* b, void (Tfrmprincipal::*handler)()) {
     connect(b, &QToolButton::clicked, this, ui::guard([this, handler] { (this->*handler)(); }));

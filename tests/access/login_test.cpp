@@ -37,6 +37,7 @@ using velorin::access::TfrmSenhaAlterar;
 using velorin::db::Param;
 using velorin::test::ModalHelper;
 using velorin::test::PromptRecorder;
+using velorin::test::RecordedPrompt;
 
 namespace {
 
@@ -276,6 +277,21 @@ TEST_F(LoginTest, enter_in_the_code_box_does_not_log_in) {
   EXPECT_FALSE(core::DadosUsuario.Logado);
 }
 
+TEST_F(LoginTest, enter_in_the_code_box_moves_to_the_password_with_the_name_shown) {
+  const int ana = servidor(QStringLiteral("ANA"), acesso::hashPassword(QStringLiteral("S")));
+  executar([&](TfrmLogin* f) {
+    f->EditIdusuario->setFocus();
+    teclar(f->EditIdusuario, QString::number(ana));
+    QTest::keyClick(f->EditIdusuario, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f->EditSenha);
+    EXPECT_EQ(f->EditUsuario->text(), QStringLiteral("ANA"));
+    teclar(f->EditSenha, QStringLiteral("s"));
+    QTest::keyClick(f->EditSenha, Qt::Key_Return);
+  });
+  EXPECT_TRUE(core::DadosUsuario.Logado);
+  EXPECT_TRUE(prompts.prompts().empty());
+}
+
 TEST_F(LoginTest, a_legacy_scrambled_password_is_accepted_once_and_replaced_by_a_hash) {
   const QString legada = core::TDmdados::Embaralha(QStringLiteral("VELHA"));
   const int ana = servidor(QStringLiteral("ANA"), legada);
@@ -320,16 +336,25 @@ struct CasoErrada {
   const char* digitada;
 };
 
+void PrintTo(const CasoErrada& c, std::ostream* os) { *os << c.name; }
+
 class LoginSenhaErradaTest : public LoginTest, public ::testing::WithParamInterface<CasoErrada> {};
 
 TEST_P(LoginSenhaErradaTest, a_wrong_password_ends_the_program_and_stores_nothing) {
   const QString hash = acesso::hashPassword(QStringLiteral("CERTA"));
   const int ana = servidor(QStringLiteral("ANA"), hash);
+  bool sobreLogin = false;
   executar([&](TfrmLogin* f) {
+    // The notice shows over the login window, which is still there and closes only after it.
+    prompts.onPrompt = [&](const RecordedPrompt&) {
+      sobreLogin = f->isVisible() && QApplication::activeWindow() == f && !desktop::terminationRequested();
+    };
     digitarCodigo(f, QString::number(ana));
     digitarSenha(f, QString::fromUtf8(GetParam().digitada));
     entrar(f);
+    EXPECT_FALSE(f->isVisible());
   });
+  EXPECT_TRUE(sobreLogin);
   EXPECT_EQ(prompts.texts(), QStringList{kInvalido});
   EXPECT_TRUE(desktop::terminationRequested());
   EXPECT_FALSE(core::DadosUsuario.Logado);

@@ -3,6 +3,7 @@
 #include "support/testdb.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,15 @@ TEST_F(AdminTest, demo_adds_valid_servants_once) {
                                   "and extract(day from datanasc) = extract(day from current_date)")).toInt(),
             1);
   EXPECT_EQ(scalar(QStringLiteral("select count(distinct efetivo_simnao) from servidores")).toInt(), 2);
+  // Names in capitals without accents, as the searches find them; short names without a trailing blank.
+  const auto nomes = sql(QStringLiteral("select nome from secretaria union all select nome from setor\n"
+                                        "union all select nome from cargo union all select nome from tipo_docs\n"
+                                        "union all select nome from servidores union all select apelido from servidores"));
+  ASSERT_GT(nomes.rowCount(), 60);
+  for (int i = 0; i < nomes.rowCount(); ++i) {
+    const QString nome = nomes.value(i, 0).toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9/]+( [A-Z0-9/]+)*$")).match(nome).hasMatch()) << nome.toStdString();
+  }
   // Every CPF carries correct check digits.
   const auto r = sql(QStringLiteral("select cnpjcpf from servidores"));
   for (int i = 0; i < r.rowCount(); ++i) {

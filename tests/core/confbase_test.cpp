@@ -5,7 +5,9 @@
 #include "support/prompt_recorder.h"
 
 #include <gtest/gtest.h>
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <QApplication>
 #include <QDir>
@@ -193,7 +195,8 @@ TEST_F(ConfigServidorTest, testar_on_a_refused_port_shows_the_clients_error_in_t
   EXPECT_EQ(p.buttons, QStringList{QStringLiteral("OK")});
   EXPECT_EQ(p.text.split(QLatin1Char('\r')),
             (QStringList{QStringLiteral("Não foi possível conecta-se com o banco de dados, Houve Erro"),
-                         QStringLiteral("Detalhes do Erro "), esperado}));
+                         QStringLiteral("Detalhes do Erro "),
+                         QStringLiteral("O servidor não aceitou a conexão. Confira o Servidor e a Porta."), esperado}));
   EXPECT_TRUE(frm->isVisible());
   EXPECT_EQ(frm->EditServidor->text(), QStringLiteral("127.0.0.1"));
 }
@@ -211,8 +214,52 @@ TEST_F(ConfigServidorTest, testar_gives_up_on_a_server_that_never_answers) {
   ASSERT_EQ(prompts.prompts().size(), 1u);
   EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Error);
   const QStringList linhas = prompts.prompts()[0].text.split(QLatin1Char('\r'));
-  ASSERT_EQ(linhas.size(), 3);
-  EXPECT_FALSE(linhas[2].isEmpty());
+  ASSERT_EQ(linhas.size(), 4);
+  EXPECT_EQ(linhas[2], QStringLiteral("O servidor não respondeu. Confira o Servidor e a Porta."));
+  EXPECT_FALSE(linhas[3].isEmpty());
+}
+
+// What the server itself refuses, said in Portuguese before the server's own text.
+struct CasoRecusa {
+  const char* name;
+  bool senhaErrada;
+  bool baseInexistente;
+  const char* motivo;
+};
+
+class TestarRecusaTest : public ConfigServidorTest, public ::testing::WithParamInterface<CasoRecusa> {};
+
+TEST_P(TestarRecusaTest, says_why_in_portuguese_and_then_the_servers_text) {
+  const MariaDB my = MariaDB::get();
+  if (my.port == 0) GTEST_SKIP() << "VELORIN_TEST_MYPORT not set: run through test.sh";
+  const auto frm = abrir();
+  preencher(*frm, my.host, QString::number(my.port),
+            GetParam().baseInexistente ? QStringLiteral("base_que_nao_existe") : my.database, my.user,
+            GetParam().senhaErrada ? QStringLiteral("errada") : my.password);
+  QTest::mouseClick(frm->btTestar, Qt::LeftButton);
+  ASSERT_EQ(prompts.prompts().size(), 1u);
+  ASSERT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Error);
+  const QStringList linhas = prompts.prompts()[0].text.split(QLatin1Char('\r'));
+  ASSERT_EQ(linhas.size(), 4) << prompts.prompts()[0].text.toStdString();
+  EXPECT_EQ(linhas[2], QString::fromUtf8(GetParam().motivo));
+  EXPECT_FALSE(linhas[3].isEmpty());
+  EXPECT_NE(linhas[3], linhas[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TestarRecusaTest,
+    ::testing::Values(CasoRecusa{"wrong_password", true, false, "O servidor recusou o Usuário ou a Senha."},
+                      CasoRecusa{"unknown_database", false, true, "A Base de Dados não existe no servidor."}),
+    [](const ::testing::TestParamInfo<CasoRecusa>& caso) { return std::string(caso.param.name); });
+
+TEST(MotivoFalhaConexao, every_error_gets_a_sentence) {
+  using velorin::core::MotivoFalhaConexao;
+  EXPECT_EQ(MotivoFalhaConexao(CR_UNKNOWN_HOST), QStringLiteral("Servidor não encontrado. Confira o nome do Servidor."));
+  EXPECT_EQ(MotivoFalhaConexao(ER_DBACCESS_DENIED_ERROR),
+            QStringLiteral("O Usuário não tem acesso a esta Base de Dados."));
+  EXPECT_EQ(MotivoFalhaConexao(ER_HOST_NOT_PRIVILEGED),
+            QStringLiteral("O servidor não aceita conexões deste computador."));
+  EXPECT_EQ(MotivoFalhaConexao(0), QStringLiteral("O servidor recusou a conexão."));
 }
 
 TEST_F(ConfigServidorTest, salvar_writes_the_seven_keys_and_ends_the_program) {

@@ -1,12 +1,14 @@
 // The four reference registry screens through their widgets, against a real database: the
 // per-screen differences over the configuration table, the search, deleting, pick mode, the
 // window keys and the failures that must lose nothing.
+#include "admin.h"
 #include "core/UdmControle.h"
 #include "core/Udmdados.h"
 #include "core/Usessao.h"
 #include "registries/Ucargo.h"
 #include "registries/usecretaria.h"
 #include "registries/usetor.h"
+#include "platform/ui/prompts.h"
 #include "registries/utipodoc.h"
 #include "support/fake_clock.h"
 #include "support/mensagem_recorder.h"
@@ -25,7 +27,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -285,6 +289,7 @@ TEST_P(PorTela, excluir_asks_first_only_on_the_job_title_and_secretariat_screens
     EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Confirmation);
     EXPECT_EQ(prompts.prompts()[0].title, QStringLiteral("Atenção"));
     EXPECT_EQ(prompts.prompts()[0].text, QStringLiteral("Deseja Excluir Este Registro?"));
+    EXPECT_EQ(prompts.prompts()[0].defaultButton, QStringLiteral("Não"));
     EXPECT_TRUE(nomeGravado(t().tabela, a).isValid()) << "No keeps the row";
     prompts.answerYes();
   }
@@ -399,6 +404,39 @@ TEST_P(PorTela, down_in_the_search_entry_goes_to_the_grid_where_the_screen_says_
   EXPECT_EQ(frm->DBGrid1->currentIndex().column(), 0);
   tecla(Qt::Key_Up);
   EXPECT_EQ(QApplication::focusWidget(), frm->EditCon);
+}
+
+TEST_P(PorTela, after_buscar_or_f4_the_focus_is_in_the_search_entry) {
+  inserir(t().tabela, QStringLiteral("A"));
+  inserir(t().tabela, QStringLiteral("B"));
+  conceder(t().tela);
+  abrirTela();
+  for (const bool porTecla : {true, false, true}) {
+    porTecla ? tecla(Qt::Key_F4) : clicar(frm->BtBuscar);
+    ASSERT_TRUE(frm->PageControl->isCurrent(frm->TabConsulta));
+    EXPECT_EQ(QApplication::focusWidget(), frm->EditCon) << (porTecla ? "F4" : "Buscar");
+    // The grid takes the focus on this page before the next round goes back to the register page.
+    buscar(QString());
+    QTest::mouseClick(frm->DBGrid1->viewport(), Qt::LeftButton, {}, centroDaLinha(1));
+    ASSERT_EQ(QApplication::focusWidget(), frm->DBGrid1);
+    abrirLinha(1);
+  }
+}
+
+TEST_P(PorTela, a_long_name_shows_its_beginning) {
+  const QString longo = QStringLiteral("SECRETARIA MUNICIPAL DE DESENVOLVIMENTO ECONOMICO TRABALHO E RENDA") +
+                        QString(t().aceitaNome - 66, QLatin1Char('X'));
+  ASSERT_EQ(longo.size(), t().aceitaNome);
+  inserir(t().tabela, QStringLiteral("CURTO"));
+  inserir(t().tabela, longo);
+  conceder(t().tela);
+  abrirTela();
+  buscar(QString());
+  abrirLinha(0);
+  abrirLinha(1);  // from another row's name to the long one
+  ASSERT_EQ(frm->DBEditNome->text(), longo);
+  ASSERT_GT(frm->DBEditNome->fontMetrics().horizontalAdvance(longo), frm->DBEditNome->width()) << "it does not fit";
+  EXPECT_EQ(frm->DBEditNome->cursorPosition(), 0) << "the box shows the text around its cursor";
 }
 
 TEST_P(PorTela, a_name_is_cut_to_what_the_entry_accepts) {
@@ -644,6 +682,68 @@ TEST_F(Selecao, a_missing_type_can_be_created_and_then_picked) {
 }
 
 // ---- Saving: rights, bad input, failures -------------------------------------------------------
+
+TEST_F(Cadastro, enter_on_the_deletion_question_deletes_nothing) {
+  const std::vector<std::pair<QString, std::function<std::unique_ptr<TfrmCadastro>()>>> telas = {
+      {QStringLiteral("cargo"), [] { return std::make_unique<registries::TfrmCargo>(); }},
+      {QStringLiteral("secretaria"), [] { return std::make_unique<registries::Tfrmsecretaria>(); }}};
+  for (const auto& [tabela, criar] : telas) {
+    SCOPED_TRACE(tabela.toStdString());
+    const int a = inserir(tabela, QStringLiteral("A"));
+    abrir(criar());
+    conceder(frm->config().tela);
+    buscar(QString());
+    abrirLinha(0);
+    // The platform's own box, answered with Enter as a hurried clerk does.
+    ui::Prompts* gravador = ui::setPrompts(nullptr);
+    const auto volta = qScopeGuard([gravador] { ui::setPrompts(gravador); });
+    QString pergunta;
+    test::ModalHelper modal;
+    modal.thenAny([&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) pergunta = box->text();
+      QTest::keyClick(w, Qt::Key_Return);
+    });
+    clicar(frm->BtExcluir);
+    EXPECT_TRUE(modal.waitDone());
+    EXPECT_EQ(pergunta, QStringLiteral("Deseja Excluir Este Registro?"));
+    EXPECT_EQ(nomeGravado(tabela, a).toString(), QStringLiteral("A"));
+    EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("A"));
+    frm.reset();
+  }
+}
+
+struct CasoDemo {
+  const char* name;
+  std::function<std::unique_ptr<TfrmCadastro>()> criar;
+  QString digitado;
+  QStringList listados;
+};
+void PrintTo(const CasoDemo& c, std::ostream* os) { *os << c.name; }
+
+class Demo : public Cadastro, public ::testing::WithParamInterface<CasoDemo> {};
+
+TEST_P(Demo, a_fresh_demo_is_found_as_clerks_type) {
+  ASSERT_TRUE(admin::loadDemo(*session));
+  abrir(GetParam().criar());
+  conceder(frm->config().tela);
+  buscar(GetParam().digitado);
+  EXPECT_EQ(nomesNaGrade(), GetParam().listados);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Demo,
+    ::testing::Values(
+        CasoDemo{"secretaria_SAUDE", [] { return std::make_unique<registries::Tfrmsecretaria>(); },
+                 QStringLiteral("SAUDE"), {QStringLiteral("SECRETARIA MUNICIPAL DE SAUDE")}},
+        CasoDemo{"secretaria_saude_in_lower_case", [] { return std::make_unique<registries::Tfrmsecretaria>(); },
+                 QStringLiteral("saude"), {QStringLiteral("SECRETARIA MUNICIPAL DE SAUDE")}},
+        CasoDemo{"setor_informacao", [] { return std::make_unique<registries::TfrmSetor>(); },
+                 QStringLiteral("informacao"), {QStringLiteral("TECNOLOGIA DA INFORMACAO")}},
+        CasoDemo{"cargo_saude", [] { return std::make_unique<registries::TfrmCargo>(); }, QStringLiteral("saude"),
+                 {QStringLiteral("AGENTE COMUNITARIO DE SAUDE")}},
+        CasoDemo{"tipo_docs_eleitor", [] { return std::make_unique<registries::Tfrmtipodoc>(); },
+                 QStringLiteral("eleitor"), {QStringLiteral("TITULO DE ELEITOR")}}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Cadastro, f2_at_once_does_nothing_with_the_right_and_says_sem_acesso_without_it) {
   conceder(QStringLiteral("frmCargo"), {core::Acao::Abrir});

@@ -1,5 +1,6 @@
 // The birthday list: the period search, printing, the day's birthdays by the server's date, and
 // the screen's two faces, used as the clerk uses them.
+#include "platform/ui/datebox.h"
 #include "reports/UconrelAniversa.h"
 #include "telas.h"
 
@@ -9,13 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDateEdit>
+#include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QItemSelectionModel>
 #include <QTest>
 
 #include <algorithm>
@@ -34,17 +36,19 @@ insert into servidores (codigo, nome, fone1, datanasc) values
  (15, 'Elza Sem Data', '(38) 3221-0005', null);
 )";
 
-// Types a date into a date box as the user does, section by section (year first, so that the
-// day typed always exists in its month).
-void digitaData(QDateEdit* campo, const QString& ddmmaaaa) {
-  campo->setFocus();
-  campo->setSelectedSection(QDateTimeEdit::YearSection);
-  QTest::keyClicks(campo, ddmmaaaa.mid(6, 4));
-  campo->setSelectedSection(QDateTimeEdit::MonthSection);
-  QTest::keyClicks(campo, ddmmaaaa.mid(3, 2));
-  campo->setSelectedSection(QDateTimeEdit::DaySection);
-  QTest::keyClicks(campo, ddmmaaaa.mid(0, 2));
-  ASSERT_EQ(campo->date().toString(QStringLiteral("dd/MM/yyyy")), ddmmaaaa);
+const QString kSqlPeriodo =
+    QStringLiteral(" select codigo,nome,fone1,datanasc,nome from  servidores WHERE datanasc BETWEEN :DI AND :DF");
+
+// Types a date into a date box as the user does: into the box, over what it held, and Tab.
+void digitaData(ui::DateBox* campo, const QString& digitado) {
+  campo->setFocus(Qt::TabFocusReason);
+  campo->selectAll();
+  QTest::keyClicks(campo, digitado);
+  QTest::keyClick(campo, Qt::Key_Tab);
+}
+void digitaData(ui::DateBox* campo, const QString& digitado, const QDate& esperada) {
+  digitaData(campo, digitado);
+  ASSERT_EQ(campo->date(), esperada) << digitado.toStdString();
 }
 
 // The grid's rows as shown, one text per row with its cells joined by '|'.
@@ -84,9 +88,16 @@ class Tela : public reports::teste::TelaTest {
     QTest::mouseClick(b, Qt::LeftButton);
   }
   void buscaPeriodo(const QString& inicio, const QString& fim) {
-    digitaData(frm->DataInicial, inicio);
-    digitaData(frm->Datafinal, fim);
+    digitaData(frm->DataInicial, inicio, QDate::fromString(inicio, QStringLiteral("dd/MM/yyyy")));
+    digitaData(frm->Datafinal, fim, QDate::fromString(fim, QStringLiteral("dd/MM/yyyy")));
     clica(frm->BitBtn2);
+  }
+  // The names in the grid, in the order shown.
+  QStringList nomesNaGrade() const {
+    QStringList nomes;
+    for (int r = 0; r < frm->DBGrid1->model()->rowCount(); ++r)
+      nomes << frm->DBGrid1->model()->index(r, 1).data().toString();
+    return nomes;
   }
 
   test::FakeClock relogio{QDateTime(kHojeNaEstacao, QTime(8, 30))};
@@ -131,13 +142,12 @@ class Periodo : public Tela, public ::testing::WithParamInterface<CasoPeriodo> {
 
 TEST_P(Periodo, lists_the_servants_born_within_it) {
   mostra();
-  if (!GetParam().inicio.isEmpty()) {
-    digitaData(frm->DataInicial, GetParam().inicio);
-    digitaData(frm->Datafinal, GetParam().fim);
-  }
-  clica(frm->BitBtn2);
+  ASSERT_FALSE(frm->ckIgnorarAno->isChecked()) << "the year counts unless the clerk says otherwise";
+  if (GetParam().inicio.isEmpty()) clica(frm->BitBtn2);
+  else buscaPeriodo(GetParam().inicio, GetParam().fim);
   EXPECT_TRUE(caixas.prompts().empty()) << caixas.texts().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(linhasDaGrade(frm->DBGrid1), GetParam().linhas);
+  EXPECT_EQ(frm->sqlAniversariantes.sql(), QStringList{kSqlPeriodo}) << "the statement as it always ran";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,6 +163,63 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("12|Bento do Mesmo Dia|(38) 3221-0002|10/06/1980")}},
         CasoPeriodo{"nobody_born_in_the_period", QStringLiteral("01/01/2000"), QStringLiteral("31/12/2000"), {}}),
     [](const auto& caso) { return std::string(caso.param.nome); });
+
+// ---- the date boxes --------------------------------------------------------------------------
+
+struct CasoData {
+  const char* nome;
+  QString digitado;
+  QDate data;    // the box's date after Tab
+  bool aviso;    // the date box's notice of what it takes
+};
+void PrintTo(const CasoData& c, std::ostream* os) { *os << c.nome; }
+
+class CaixaData : public Tela, public ::testing::WithParamInterface<CasoData> {};
+
+TEST_P(CaixaData, takes_the_date_as_typed_and_tab_leaves_the_box) {
+  mostra();
+  digitaData(frm->DataInicial, GetParam().digitado);
+  EXPECT_EQ(frm->DataInicial->date(), GetParam().data);
+  EXPECT_EQ(QApplication::focusWidget(), frm->Datafinal) << "Tab goes to the next box, not to the month";
+  QCoreApplication::processEvents();  // the notice comes after the focus change
+  EXPECT_EQ(caixas.texts(), GetParam().aviso ? QStringList{QStringLiteral("Data Inválida. Informe dia, mês e ano: 31/12/1985.")}
+                                             : QStringList{});
+  digitaData(frm->Datafinal, GetParam().digitado);
+  EXPECT_EQ(frm->Datafinal->date(), GetParam().data);
+  EXPECT_NE(QApplication::focusWidget(), frm->Datafinal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aniversariantes, CaixaData,
+    ::testing::Values(CasoData{"eight_digits", QStringLiteral("31121985"), QDate(1985, 12, 31), false},
+                      CasoData{"with_slashes", QStringLiteral("31/12/1985"), QDate(1985, 12, 31), false},
+                      CasoData{"half_a_date_puts_back_the_date_it_had", QStringLiteral("3112"), kHojeNaEstacao, true},
+                      CasoData{"tab_alone_keeps_the_date", QString(), kHojeNaEstacao, false}),
+    [](const auto& caso) { return std::string(caso.param.nome); });
+
+TEST_F(Tela, an_empty_date_is_asked_for_and_nothing_is_searched) {
+  mostra();
+  frm->Datafinal->setFocus();
+  frm->Datafinal->selectAll();
+  QTest::keyClick(frm->Datafinal, Qt::Key_Backspace);  // the clerk empties the box
+  ASSERT_TRUE(frm->Datafinal->date().isNull());
+  clica(frm->BitBtn2);
+  EXPECT_EQ(caixas.texts(), QStringList{QStringLiteral("Informe a Data Final.")});
+  EXPECT_EQ(QApplication::focusWidget(), frm->Datafinal);
+  EXPECT_FALSE(frm->sqlAniversariantes.isOpen());
+}
+
+TEST_F(Tela, the_titles_fit_their_columns_and_keep_one_weight_when_rows_arrive) {
+  mostra();
+  QHeaderView* titulos = frm->DBGrid1->horizontalHeader();
+  for (int c = 0; c < titulos->count(); ++c)
+    EXPECT_LE(titulos->sectionSizeHint(c), titulos->sectionSize(c)) << titulos->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+  const QImage vazio = titulos->grab().toImage();
+  buscaPeriodo(QStringLiteral("10/06/1980"), QStringLiteral("10/06/1980"));  // one row, selected
+  ASSERT_EQ(frm->DBGrid1->model()->rowCount(), 1);
+  ASSERT_TRUE(frm->DBGrid1->selectionModel()->isRowSelected(0, {}));
+  EXPECT_EQ(titulos->grab().toImage(), vazio);
+}
 
 TEST_F(Tela, start_after_end_is_refused_and_the_list_keeps_what_it_showed) {
   mostra();
@@ -218,6 +285,95 @@ TEST_F(Tela, esc_closes_the_screen) {
   EXPECT_TRUE(modal.waitDone());
   EXPECT_TRUE(visivel);
   EXPECT_FALSE(frm->isVisible());
+}
+
+// ---- the year ignored ------------------------------------------------------------------------
+
+const char* const kAniversarios = R"(
+delete from servidores;
+insert into servidores (codigo, nome, fone1, datanasc) values
+ (31, 'Dora de 20 de dezembro', '1', '1970-12-20'),
+ (32, 'Ciro de 31 de dezembro', '2', '1985-12-31'),
+ (33, 'Bia do primeiro de janeiro', '3', '1990-01-01'),
+ (34, 'Abel de 10 de janeiro', '4', '2000-01-10'),
+ (35, 'Eva de 11 de janeiro', '5', '1975-01-11'),
+ (36, 'Gil de 28 de fevereiro', '6', '1980-02-28'),
+ (37, 'Fábio de 29 de fevereiro', '7', '1984-02-29'),
+ (38, 'Hugo do primeiro de março', '8', '1982-03-01'),
+ (39, 'Ivo sem data', '9', null);
+)";
+
+struct CasoSemAno {
+  const char* nome;
+  QString inicio, fim;
+  QStringList nomes;  // in the order shown
+};
+void PrintTo(const CasoSemAno& c, std::ostream* os) { *os << c.nome; }
+
+class IgnorarAno : public Tela, public ::testing::WithParamInterface<CasoSemAno> {};
+
+TEST_P(IgnorarAno, lists_the_birthdays_of_the_period_by_month_and_day) {
+  session->execScript(QString::fromUtf8(kAniversarios));
+  mostra();
+  ASSERT_FALSE(frm->ckIgnorarAno->isChecked());
+  EXPECT_EQ(frm->ckIgnorarAno->text(), QStringLiteral("Ignorar o ano"));
+  QTest::mouseClick(frm->ckIgnorarAno, Qt::LeftButton);
+  ASSERT_TRUE(frm->ckIgnorarAno->isChecked());
+  buscaPeriodo(GetParam().inicio, GetParam().fim);
+  EXPECT_TRUE(caixas.prompts().empty()) << caixas.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(nomesNaGrade(), GetParam().nomes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aniversariantes, IgnorarAno,
+    ::testing::Values(
+        CasoSemAno{"december_to_january_across_the_new_year", QStringLiteral("20/12/2025"), QStringLiteral("10/01/2026"),
+                   {QStringLiteral("Dora de 20 de dezembro"), QStringLiteral("Ciro de 31 de dezembro"),
+                    QStringLiteral("Bia do primeiro de janeiro"), QStringLiteral("Abel de 10 de janeiro")}},
+        CasoSemAno{"a_month_in_another_year_than_the_births", QStringLiteral("01/01/2031"), QStringLiteral("31/01/2031"),
+                   {QStringLiteral("Bia do primeiro de janeiro"), QStringLiteral("Abel de 10 de janeiro"),
+                    QStringLiteral("Eva de 11 de janeiro")}},
+        CasoSemAno{"29_february_falls_on_28_february_in_a_common_year", QStringLiteral("28/02/2025"),
+                   QStringLiteral("28/02/2025"),
+                   {QStringLiteral("Fábio de 29 de fevereiro"), QStringLiteral("Gil de 28 de fevereiro")}},
+        CasoSemAno{"so_february_of_a_common_year_lists_it", QStringLiteral("01/02/2025"), QStringLiteral("28/02/2025"),
+                   {QStringLiteral("Fábio de 29 de fevereiro"), QStringLiteral("Gil de 28 de fevereiro")}},
+        CasoSemAno{"and_march_of_a_common_year_does_not", QStringLiteral("01/03/2025"), QStringLiteral("31/03/2025"),
+                   {QStringLiteral("Hugo do primeiro de março")}},
+        CasoSemAno{"in_a_leap_year_29_february_is_its_own_day", QStringLiteral("28/02/2024"), QStringLiteral("28/02/2024"),
+                   {QStringLiteral("Gil de 28 de fevereiro")}},
+        CasoSemAno{"29_february_of_a_leap_year", QStringLiteral("29/02/2024"), QStringLiteral("01/03/2024"),
+                   {QStringLiteral("Fábio de 29 de fevereiro"), QStringLiteral("Hugo do primeiro de março")}},
+        CasoSemAno{"more_than_a_year_lists_everyone_once_from_the_start", QStringLiteral("15/12/2024"),
+                   QStringLiteral("15/06/2026"),
+                   {QStringLiteral("Dora de 20 de dezembro"), QStringLiteral("Ciro de 31 de dezembro"),
+                    QStringLiteral("Bia do primeiro de janeiro"), QStringLiteral("Abel de 10 de janeiro"),
+                    QStringLiteral("Eva de 11 de janeiro"), QStringLiteral("Fábio de 29 de fevereiro"),
+                    QStringLiteral("Gil de 28 de fevereiro"), QStringLiteral("Hugo do primeiro de março")}}),
+    [](const auto& caso) { return std::string(caso.param.nome); });
+
+TEST_F(Tela, the_year_ignored_prints_with_the_same_template_in_the_order_listed) {
+  session->execScript(QString::fromUtf8(kAniversarios));
+  mostra();
+  QTest::mouseClick(frm->ckIgnorarAno, Qt::LeftButton);
+  buscaPeriodo(QStringLiteral("20/12/2025"), QStringLiteral("10/01/2026"));
+  ASSERT_EQ(nomesNaGrade().size(), 4);
+  clica(frm->BitBtn1);
+  ASSERT_EQ(impressos.previas.size(), 1u);
+  const QString texto = reports::teste::textoPdf(impressos.previas[0]);
+  qsizetype antes = -1;
+  for (const QString& nome : nomesNaGrade()) {
+    const qsizetype onde = texto.indexOf(nome);
+    EXPECT_GT(onde, antes) << nome.toStdString() << "\n" << texto.toStdString();
+    antes = onde;
+  }
+  EXPECT_TRUE(texto.contains(QStringLiteral("Aniversariantes listados: 4"))) << texto.toStdString();
+
+  // Unticked again, the year counts again.
+  QTest::mouseClick(frm->ckIgnorarAno, Qt::LeftButton);
+  clica(frm->BitBtn2);
+  EXPECT_EQ(frm->sqlAniversariantes.sql(), QStringList{kSqlPeriodo});
+  EXPECT_TRUE(nomesNaGrade().isEmpty());
 }
 
 // ---- the day's birthdays ---------------------------------------------------------------------

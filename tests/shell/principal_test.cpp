@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -210,6 +212,66 @@ TEST_F(PrincipalTest, the_page_marker_follows_the_sections_with_the_223_quirk) {
   EXPECT_EQ(frm->Page->currentWidget(), frm->Tabcadastro);
 }
 
+// The WCAG contrast ratio of two colours: 1 for one colour, 21 for black on white.
+double contraste(const QColor& a, const QColor& b) {
+  const auto luminancia = [](const QColor& c) {
+    const auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+  };
+  const double la = luminancia(a), lb = luminancia(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A button as the window shows it. The bar's background runs from top to bottom, so each row's
+// most frequent colour is the background there; the text or picture is what stands apart from it.
+struct Aparencia {
+  QColor fundo;      // the background at the top
+  int legiveis = 0;  // pixels that contrast 4.5:1 or more with their row's background
+};
+Aparencia aparencia(const QImage& imagem) {
+  Aparencia a;
+  for (int y = 0; y < imagem.height(); ++y) {
+    QHash<QRgb, int> contagem;
+    for (int x = 0; x < imagem.width(); ++x) ++contagem[imagem.pixel(x, y)];
+    QRgb fundo = imagem.pixel(0, y);
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+      if (it.value() > contagem.value(fundo)) fundo = it.key();
+    if (y == 0) a.fundo = QColor(fundo);
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+      if (contraste(QColor(it.key()), QColor(fundo)) >= 4.5) a.legiveis += it.value();
+  }
+  return a;
+}
+
+TEST_F(PrincipalTest, the_top_bar_keeps_its_text_and_picture_readable_under_the_pointer_and_pressed) {
+  mostrar();
+  for (QToolButton* b : {frm->btCadastro, frm->btRelatorio, frm->btServicos, frm->btMenu}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    // Inside the button's edge, where a frame may be drawn: the text and picture live there.
+    const auto foto = [&] {
+      return frm->grab(QRect(b->mapTo(frm.get(), QPoint(0, 0)), b->size()).adjusted(3, 3, -3, -3)).toImage();
+    };
+    QTest::mouseMove(frm->Page);
+    ASSERT_TRUE(waitFor([&] { return !b->underMouse(); }));
+    const Aparencia normal = aparencia(foto());
+    QTest::mouseMove(b);
+    ASSERT_TRUE(waitFor([&] { return b->underMouse(); }));
+    const Aparencia sobre = aparencia(foto());
+    QTest::mousePress(b, Qt::LeftButton);
+    ASSERT_TRUE(b->isDown());
+    const Aparencia pressionado = aparencia(foto());
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-10, -10));  // released outside: no click
+    // The text or picture stands out at rest, and keeps at least half of that under the pointer
+    // and pressed.
+    ASSERT_GE(normal.legiveis, 60) << "at rest, on " << normal.fundo.name().toStdString();
+    for (const auto& [estado, a] : {std::pair{"hover", sobre}, std::pair{"pressed", pressionado}})
+      EXPECT_GE(a.legiveis, normal.legiveis / 2) << estado << " on " << a.fundo.name().toStdString();
+    EXPECT_NE(sobre.fundo, normal.fundo) << "the pointer still shows on the button";
+    EXPECT_NE(pressionado.fundo, sobre.fundo) << "and so does a press";
+  }
+  EXPECT_FALSE(frm->PMenu->isVisible());
+}
+
 TEST_F(PrincipalTest, up_and_down_scroll_the_active_page_within_0_and_999) {
   mostrar();
   ASSERT_EQ(frm->ScrollBoxCad->posicao(), 0);
@@ -273,7 +335,6 @@ TEST_F(PrincipalTest, the_system_menu_opens_with_its_entries_in_order) {
     entradas.append(a->isSeparator() ? QStringLiteral("-") : a->text());
     if (!a->isSeparator()) {
       EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
-      EXPECT_TRUE(a->isEnabled());
     }
   }
   EXPECT_EQ(entradas, (QStringList{QStringLiteral("Trocar Usuário"), QStringLiteral("Usuários Online"),
@@ -290,10 +351,14 @@ TEST_F(PrincipalTest, the_system_menu_opens_with_its_entries_in_order) {
   QTest::keyClick(frm->PMenu, Qt::Key_Escape);
 }
 
-TEST_F(PrincipalTest, entries_without_an_action_do_nothing) {
+TEST_F(PrincipalTest, entries_without_an_action_are_disabled_and_do_nothing) {
   mostrar();
+  for (QAction* a : {frm->btMenuTrocarUser, frm->MenuItem6, frm->MenuItem9, frm->MenuItem4, frm->MenuItem2})
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
   for (QAction* a : {frm->btUsuarioOnline, frm->btMForcarAtu, frm->MenuItem8, frm->MenuItem11, frm->MenuItem1}) {
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     escolher(a);
+    QTest::keyClick(frm->PMenu, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return !frm->PMenu->isVisible(); })) << a->text().toStdString();
   }
   EXPECT_TRUE(prompts.prompts().empty()) << ::testing::PrintToString(prompts.texts());
@@ -414,6 +479,11 @@ TEST_F(PrincipalTest, the_ticker_starts_beyond_the_right_edge_and_moves_left_by_
   EXPECT_EQ(inicio, frm->PLetreiro->width());
   ASSERT_TRUE(waitFor([&] { return frm->lbLetriro->x() != inicio; }, 5000));
   EXPECT_EQ(frm->lbLetriro->x(), inicio - 28);
+  // Its text lies whole within the window, above the bottom edge that cuts its panel.
+  const QRect texto(frm->lbLetriro->mapTo(frm.get(), QPoint(0, 0)), frm->lbLetriro->size());
+  EXPECT_GE(texto.height(), frm->lbLetriro->fontMetrics().height());
+  EXPECT_LE(texto.bottom(), frm->rect().bottom());
+  EXPECT_GE(texto.top(), frm->PanelInferior->mapTo(frm.get(), QPoint(0, 0)).y() + frm->PLetreiro->y());
 }
 
 TEST_F(PrincipalTest, switching_users_closes_the_staff_screens_and_shows_the_new_user) {

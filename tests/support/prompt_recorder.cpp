@@ -49,8 +49,9 @@ QStringList PromptRecorder::texts() const {
 }
 
 void PromptRecorder::record(RecordedPrompt::Kind kind, const QString& title, const QString& text,
-                            QStringList buttons) {
-  m_prompts.push_back(RecordedPrompt{kind, title, text, std::move(buttons)});
+                            QStringList buttons, QString defaultButton) {
+  if (defaultButton.isEmpty() && buttons.size() == 1) defaultButton = buttons.first();
+  m_prompts.push_back(RecordedPrompt{kind, title, text, std::move(buttons), std::move(defaultButton)});
   if (onPrompt) onPrompt(m_prompts.back());
 }
 
@@ -63,7 +64,8 @@ void PromptRecorder::information(const QString& text) {
 }
 
 bool PromptRecorder::confirm(const QString& caption, const QString& text) {
-  record(RecordedPrompt::Kind::Confirmation, caption, text, {QStringLiteral("Sim"), QStringLiteral("Não")});
+  record(RecordedPrompt::Kind::Confirmation, caption, text, {QStringLiteral("Sim"), QStringLiteral("Não")},
+         QStringLiteral("Não"));
   if (m_confirmations.empty()) {
     ADD_FAILURE() << "unscripted confirmation: " << text.toStdString();
     return false;
@@ -76,7 +78,7 @@ bool PromptRecorder::confirm(const QString& caption, const QString& text) {
 
 ui::Answer PromptRecorder::askYesNoCancel(const QString& caption, const QString& text) {
   record(RecordedPrompt::Kind::Question, caption, text,
-         {QStringLiteral("Sim"), QStringLiteral("Não"), QStringLiteral("Cancelar")});
+         {QStringLiteral("Sim"), QStringLiteral("Não"), QStringLiteral("Cancelar")}, QStringLiteral("Sim"));
   if (m_confirmations.empty()) {
     ADD_FAILURE() << "unscripted question: " << text.toStdString();
     return ui::Answer::Cancel;

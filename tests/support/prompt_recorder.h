@@ -19,7 +19,8 @@ struct RecordedPrompt {
   Kind kind = Kind::Notice;
   QString title;
   QString text;
-  QStringList buttons;  // the captions the platform's box shows: "OK"; "Sim", "Não" (and "Cancelar")
+  QStringList buttons;    // the captions the platform's box shows: "OK"; "Sim", "Não" (and "Cancelar")
+  QString defaultButton;  // the one Enter presses
 };
 void PrintTo(const RecordedPrompt& p, std::ostream* os);
 
@@ -56,7 +57,8 @@ class PromptRecorder : public ui::Prompts {
 
  private:
   PromptRecorder& answer(ui::Answer a);
-  void record(RecordedPrompt::Kind kind, const QString& title, const QString& text, QStringList buttons);
+  void record(RecordedPrompt::Kind kind, const QString& title, const QString& text, QStringList buttons,
+              QString defaultButton = {});
   QString fileAnswer(RecordedPrompt::Kind kind, const QString& caption);
 
   ui::Prompts* m_previous = nullptr;

@@ -126,6 +126,7 @@ void TextBinding::load() {
   if (e->text() == text) return;  // keeps the cursor where the user left it
   m_loading = true;
   e->setText(text);
+  e->setCursorPosition(0);  // a value longer than the box shows its beginning, not its end
   m_loading = false;
 }
 

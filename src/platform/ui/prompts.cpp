@@ -20,10 +20,15 @@ class PlatformPrompts final : public Prompts {
     box(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok);
   }
   bool confirm(const QString& caption, const QString& text) override {
-    return box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    // Enter answers No, so that a question is never answered Yes by a key pressed in passing
+    // (deleting, leaving); Esc answers No as well.
+    return box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
   }
   Answer askYesNoCancel(const QString& caption, const QString& text) override {
-    switch (box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    // Enter keeps the work (Sim saves); Esc is Cancelar.
+    switch (box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                QMessageBox::Yes)) {
       case QMessageBox::Yes: return Answer::Yes;
       case QMessageBox::No: return Answer::No;
       default: return Answer::Cancel;
@@ -43,12 +48,12 @@ class PlatformPrompts final : public Prompts {
 
  private:
   static int box(QMessageBox::Icon icon, const QString& caption, const QString& text,
-                 QMessageBox::StandardButtons buttons) {
+                 QMessageBox::StandardButtons buttons,
+                 QMessageBox::StandardButton defaultButton = QMessageBox::Ok) {
     QPointer<QMessageBox> b = new QMessageBox(icon, caption, displayText(text), buttons,
                                               QApplication::activeWindow());
     b->setTextFormat(Qt::PlainText);
-    // The first button is the default one, as the system's boxes have it; Esc answers No.
-    b->setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
+    b->setDefaultButton(defaultButton);
     const desktop::ModalScope scope;
     const int answer = b->exec();
     delete b.data();

@@ -16,7 +16,7 @@ class Prompts {
   virtual void notice(const QString& text) = 0;
   // A notice with the information icon and an OK button.
   virtual void information(const QString& text) = 0;
-  // Yes and No with the question icon; true only for Yes.
+  // Yes and No with the question icon, No the default button; true only for Yes.
   virtual bool confirm(const QString& caption, const QString& text) = 0;
   // Yes, No and Cancel with the question icon; Yes is the default button, and Esc or the
   // box's close button answer Cancel.

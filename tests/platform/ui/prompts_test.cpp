@@ -16,6 +16,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -66,8 +67,22 @@ TEST_F(PlatformBoxTest, confirmation_shows_portuguese_buttons_and_only_yes_goes_
   EXPECT_EQ(shown.text, QStringLiteral("Linha um\nLinha dois"));
   EXPECT_EQ(shown.buttons, (QStringList{QStringLiteral("Não"), QStringLiteral("Sim")}));
 
-  modal.thenAny([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
-  EXPECT_TRUE(ui::confirm(QStringLiteral("Atenção"), QStringLiteral("Continuar?"))) << "Yes is the default button";
+  QString padrao;
+  modal.thenAny([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->defaultButton())
+      padrao = box->defaultButton()->text().remove(QLatin1Char('&'));
+    QTest::keyClick(w, Qt::Key_Return);
+  });
+  EXPECT_FALSE(ui::confirm(QStringLiteral("Atenção"), QStringLiteral("Deseja Excluir Este Registro?")))
+      << "Enter answers No";
+  EXPECT_EQ(padrao, QStringLiteral("Não"));
+
+  modal.thenAny([](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+  });
+  EXPECT_TRUE(ui::confirm(QStringLiteral("Atenção"), QStringLiteral("Continuar?"))) << "Yes, clicked, goes on";
 }
 
 TEST_F(PlatformBoxTest, notice_is_captioned_with_the_application_title) {
