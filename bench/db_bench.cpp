@@ -1,6 +1,6 @@
 // The staff name search, one-row round trips and large document fetches through our layers,
-// beside raw libpq. Statements are awaited on the socket with a wait hook installed, as in the
-// program.
+// beside raw libpq, and the search over a verified TLS session beside a plain one. Statements
+// are awaited on the socket with a wait hook installed, as in the program.
 #include "benchutil.h"
 
 #include "platform/db/dataset.h"
@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace velorin;
 using bench::Pair;
@@ -88,9 +90,22 @@ void benchLongAnswer(db::Session& s, int size) {
   std::printf("%-9d %-12s %8d %10.2f %10.2f %7.3f\n", size, "answer-only", size, t.ours, t.raw, t.ratio());
 }
 
+// The same search on a verified TLS session beside the plain one, both through the dataset: what
+// the encryption adds to the round trip. Separate backends, so the median of more runs.
+std::string benchTlsSearch(db::Session& plain, db::Session& tls, int size, const char* label, const QString& pattern) {
+  long long a = 0, b = 0;
+  const Pair t = bench::medianPair(25, [&] { a = searchThroughDataset(tls, pattern); },
+                                   [&] { b = searchThroughDataset(plain, pattern); });
+  if (a != b) std::fprintf(stderr, "mismatch over TLS: %lld vs %lld\n", a, b);
+  char line[160];
+  std::snprintf(line, sizeof line, "%-9d %-12s %10.2f %10.2f %7.3f\n", size, label, t.ours, t.raw, t.ratio());
+  return line;
+}
+
 // Both paths run on the same server connection, so that only the client layers differ
 // (separate backends land on different cores and differ by more than the layers do).
-void benchSearch(db::Session& s, PGconn* raw) {
+void benchSearch(db::Session& s, PGconn* raw, db::Session* tls) {
+  std::vector<std::string> tlsRows;
   std::printf("\nStaff name search (Dataset vs raw libpq; median ms of 15 runs; the whole list's answer alone, 5)\n");
   std::printf("%-9s %-12s %8s %10s %10s %7s\n", "rows", "pattern", "matches", "Dataset", "libpq", "ratio");
   const struct {
@@ -112,9 +127,16 @@ void benchSearch(db::Session& s, PGconn* raw) {
       count.open();
       std::printf("%-9d %-12s %8lld %10.2f %10.2f %7.3f\n", size, p.label, count.value(0).toLongLong(), t.ours,
                   t.raw, t.ratio());
+      if (tls) tlsRows.push_back(benchTlsSearch(s, *tls, size, p.label, p.pattern));
     }
+    if (tls && size <= 100000) tlsRows.push_back(benchTlsSearch(s, *tls, size, "whole-list", QStringLiteral("%")));
     benchLongAnswer(s, size);
   }
+  if (!tls) return;
+  std::printf("\nStaff name search over verified TLS (Dataset on a verify-full session vs Dataset without TLS;\n"
+              "median ms of 25 runs)\n");
+  std::printf("%-9s %-12s %10s %10s %7s\n", "rows", "pattern", "TLS", "plain", "ratio");
+  for (const std::string& row : tlsRows) std::printf("%s", row.c_str());
 }
 
 // Stands in for the program's wait notice: the hook only runs once a slice has gone by without
@@ -233,10 +255,23 @@ int main(int argc, char** argv) {
   p.conninfo = conninfo;
   session.open(p);
   const bench::RawConn raw = bench::rawConnect(conninfo);
+  // A second session over verified TLS, when the server speaks it (bench/run.sh turns it on).
+  db::Session tls;
+  const QString tlsConninfo = qEnvironmentVariable("VELORIN_BENCH_TLS_CONNINFO");
+  if (!tlsConninfo.isEmpty()) {
+    db::ConnectionParams tp;
+    tp.conninfo = tlsConninfo;
+    try {
+      tls.open(tp);
+    } catch (const db::DbError& e) {
+      std::fprintf(stderr, "no TLS session: %s\n", e.what());
+    }
+    if (tls.isOpen() && !PQsslInUse(tls.handle())) tls.close();
+  }
   const QStringList args = QCoreApplication::arguments();
   if (!args.contains(QStringLiteral("--blobs-only"))) {
     benchRoundTrip(session);
-    benchSearch(session, raw.get());
+    benchSearch(session, raw.get(), tls.isOpen() ? &tls : nullptr);
   }
   if (!args.contains(QStringLiteral("--search-only"))) benchBlobs(session, raw.get());
   std::printf("\nwait hook slices: %lld\n", hook.slices);
