@@ -85,14 +85,16 @@ ConnectionProblem checkTlsFiles(const TlsSettings& tls) {
   const TlsFile root = rootCertOf(tls);
   if ((root.named || verifies(mode)) && !usable(QFileInfo(root.path))) return fileProblem(Kind::RootCertMissing, root.path);
 
+  // The library's own client files count only where TLS is required: elsewhere a fault in them
+  // makes the library go on without TLS.
   const TlsFile cert = resolve(tls.cert, "PGSSLCERT", "postgresql.crt");
-  const bool certThere = QFileInfo::exists(cert.path);
-  if ((cert.named || certThere) && !usable(QFileInfo(cert.path))) return fileProblem(Kind::ClientCertMissing, cert.path);
+  const bool certUsed = cert.named || (requiresTls(mode) && QFileInfo::exists(cert.path));
+  if (certUsed && !usable(QFileInfo(cert.path))) return fileProblem(Kind::ClientCertMissing, cert.path);
 
   const TlsFile key = resolve(tls.key, "PGSSLKEY", "postgresql.key");
   // "engine:name" is a key held by an OpenSSL engine, not a file.
   const bool engineKey = key.named && key.path.contains(QLatin1Char(':')) && !QFileInfo::exists(key.path);
-  if ((key.named || certThere) && !engineKey) {
+  if ((key.named || certUsed) && !engineKey) {
     if (!usable(QFileInfo(key.path))) return fileProblem(Kind::ClientKeyMissing, key.path);
     if (keyExposed(key.path)) {
       ConnectionProblem p = fileProblem(Kind::ClientKeyExposed, key.path);
