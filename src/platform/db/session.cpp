@@ -235,7 +235,12 @@ std::vector<Keywords> connectionTargets(const ConnectionParams& params) {
   const qsizetype n = std::max(hosts.size(), addresses.size());
   if (n <= 1 && ports.size() <= 1) return {kw};
   const auto fits = [n](const QStringList& list) { return list.size() <= 1 || list.size() == n; };
-  if (!fits(hosts) || !fits(addresses) || !fits(ports) || (n <= 1 && ports.size() > 1))
+  if (!fits(hosts) || !fits(addresses))
+    throw DbError(QStringLiteral("%1 servidores em host e %2 em hostaddr: informe o mesmo número nos dois.")
+                      .arg(hosts.size())
+                      .arg(addresses.size()),
+                  QStringLiteral("08001"));
+  if (!fits(ports) || n <= 1)
     throw DbError(QStringLiteral("%1 portas para %2 servidores: informe uma porta para todos ou uma para cada servidor.")
                       .arg(ports.size())
                       .arg(std::max<qsizetype>(n, 1)),
@@ -274,8 +279,8 @@ ConnectionProblem diagnoseConnection(const ConnectionParams& params) {
     QString host = t.value("hostaddr");
     if (host.isEmpty()) host = t.value("host");
     if (host.isEmpty()) host = qEnvironmentVariable("PGHOST");
-    const int seconds = std::clamp(t.value("connect_timeout").toInt(), 1, 3);
-    if (ConnectionProblem p = probeTls(host, portOf(t), t.tls(), std::chrono::seconds(seconds))) {
+    // A server that answers at all answers this within a second; the look blocks the window.
+    if (ConnectionProblem p = probeTls(host, portOf(t), t.tls(), std::chrono::seconds(1))) {
       if (!t.value("host").isEmpty()) p.host = t.value("host");
       return p;
     }

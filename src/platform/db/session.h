@@ -57,8 +57,9 @@ struct ConnectionParams {
 
 // Why a connection that failed under TLS settings failed, found without sending a user name or
 // a password: the files the settings name, then each server in order, asked whether it speaks
-// TLS and, where the library checks the certificate, checked the same way. None when nothing
-// points to the TLS settings (the server is down, the login was refused).
+// TLS and, where the library checks the certificate, checked the same way (a second at most
+// for each). None when nothing points to the TLS settings (the server is down, the login was
+// refused).
 ConnectionProblem diagnoseConnection(const ConnectionParams& params);
 
 // Frees a libpq result when the last owner lets go.
