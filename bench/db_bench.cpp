@@ -1,6 +1,6 @@
 // The staff name search, one-row round trips and large document fetches through our layers,
-// beside raw libpq. Statements are awaited on the socket with a wait hook installed, as in the
-// program.
+// beside raw libpq, and the search over a verified TLS session beside a plain one. Statements
+// are awaited on the socket with a wait hook installed, as in the program.
 #include "benchutil.h"
 
 #include "platform/db/dataset.h"
@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace velorin;
 using bench::Pair;
@@ -88,9 +90,65 @@ void benchLongAnswer(db::Session& s, int size) {
   std::printf("%-9d %-12s %8d %10.2f %10.2f %7.3f\n", size, "answer-only", size, t.ours, t.raw, t.ratio());
 }
 
+// Stands in for the program's wait notice: the hook only runs once a slice has gone by without
+// an answer, so it must cost nothing on a quick statement.
+struct CountingHook : db::WaitHook {
+  long long slices = 0;
+  void waiting(db::Session&, std::chrono::milliseconds) override { ++slices; }
+  void waitEnded(db::Session&) override {}
+};
+
+// Sessions with and without TLS for the same search. A TLS session is a server process of its
+// own, and processes differ by more than TLS costs (core, caches): each side takes its turns
+// over a few of them, so that neither side is one process's luck.
+struct TlsSides {
+  std::vector<std::unique_ptr<db::Session>> tls;
+  std::vector<std::unique_ptr<db::Session>> plain;
+};
+
+TlsSides openTlsSides(const QString& plainConninfo, const QString& tlsConninfo, CountingHook& hook) {
+  TlsSides sides;
+  const auto open = [&](const QString& conninfo, bool wantTls) -> std::unique_ptr<db::Session> {
+    auto s = std::make_unique<db::Session>();
+    s->setWaitHook(&hook);
+    db::ConnectionParams p;
+    p.conninfo = conninfo;
+    try {
+      s->open(p);
+    } catch (const db::DbError& e) {
+      std::fprintf(stderr, "no %s session: %s\n", wantTls ? "TLS" : "plain", e.what());
+      return nullptr;
+    }
+    if ((PQsslInUse(s->handle()) != 0) != wantTls) return nullptr;
+    return s;
+  };
+  for (int i = 0; i < 3; ++i) {
+    auto t = open(tlsConninfo, true);
+    auto p = open(plainConninfo, false);
+    if (!t || !p) return {};
+    sides.tls.push_back(std::move(t));
+    sides.plain.push_back(std::move(p));
+  }
+  return sides;
+}
+
+// The search through the dataset on both sides: what TLS adds to the round trip.
+std::string benchTlsSearch(TlsSides& sides, int size, const char* label, const QString& pattern) {
+  long long a = 0, b = 0;
+  size_t ti = 0, pi = 0;
+  const Pair t = bench::medianPair(
+      30, [&] { a = searchThroughDataset(*sides.tls[ti++ % sides.tls.size()], pattern); },
+      [&] { b = searchThroughDataset(*sides.plain[pi++ % sides.plain.size()], pattern); });
+  if (a != b) std::fprintf(stderr, "mismatch over TLS: %lld vs %lld\n", a, b);
+  char line[160];
+  std::snprintf(line, sizeof line, "%-9d %-12s %10.2f %10.2f %7.3f\n", size, label, t.ours, t.raw, t.ratio());
+  return line;
+}
+
 // Both paths run on the same server connection, so that only the client layers differ
 // (separate backends land on different cores and differ by more than the layers do).
-void benchSearch(db::Session& s, PGconn* raw) {
+void benchSearch(db::Session& s, PGconn* raw, TlsSides* tls) {
+  std::vector<std::string> tlsRows;
   std::printf("\nStaff name search (Dataset vs raw libpq; median ms of 15 runs; the whole list's answer alone, 5)\n");
   std::printf("%-9s %-12s %8s %10s %10s %7s\n", "rows", "pattern", "matches", "Dataset", "libpq", "ratio");
   const struct {
@@ -112,18 +170,18 @@ void benchSearch(db::Session& s, PGconn* raw) {
       count.open();
       std::printf("%-9d %-12s %8lld %10.2f %10.2f %7.3f\n", size, p.label, count.value(0).toLongLong(), t.ours,
                   t.raw, t.ratio());
+      if (tls) tlsRows.push_back(benchTlsSearch(*tls, size, p.label, p.pattern));
     }
+    if (tls && size <= 100000) tlsRows.push_back(benchTlsSearch(*tls, size, "whole-list", QStringLiteral("%")));
     benchLongAnswer(s, size);
   }
+  if (!tls) return;
+  std::printf("\nStaff name search over verified TLS (Dataset on verify-full sessions vs Dataset without TLS,\n"
+              "each side taking turns over three server processes; median ms of 30 runs)\n");
+  std::printf("%-9s %-12s %10s %10s %7s\n", "rows", "pattern", "TLS", "plain", "ratio");
+  for (const std::string& row : tlsRows) std::printf("%s", row.c_str());
 }
 
-// Stands in for the program's wait notice: the hook only runs once a slice has gone by without
-// an answer, so it must cost nothing on a quick statement.
-struct CountingHook : db::WaitHook {
-  long long slices = 0;
-  void waiting(db::Session&, std::chrono::milliseconds) override { ++slices; }
-  void waitEnded(db::Session&) override {}
-};
 
 // The smallest statement, as the program runs many (the rights check, the server's date): the
 // session's asynchronous wait and the dataset beside the library's blocking call.
@@ -233,10 +291,14 @@ int main(int argc, char** argv) {
   p.conninfo = conninfo;
   session.open(p);
   const bench::RawConn raw = bench::rawConnect(conninfo);
+  // Sessions over verified TLS, when the server speaks it (bench/run.sh turns it on).
+  const QString tlsConninfo = qEnvironmentVariable("VELORIN_BENCH_TLS_CONNINFO");
+  TlsSides tls;
+  if (!tlsConninfo.isEmpty()) tls = openTlsSides(conninfo, tlsConninfo, hook);
   const QStringList args = QCoreApplication::arguments();
   if (!args.contains(QStringLiteral("--blobs-only"))) {
     benchRoundTrip(session);
-    benchSearch(session, raw.get());
+    benchSearch(session, raw.get(), tls.tls.empty() ? nullptr : &tls);
   }
   if (!args.contains(QStringLiteral("--search-only"))) benchBlobs(session, raw.get());
   std::printf("\nwait hook slices: %lld\n", hook.slices);

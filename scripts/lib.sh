@@ -6,7 +6,7 @@ VELORIN_PACKAGES=(
   libpq-dev libmariadb-dev libcrypt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 mariadb-server
-  xvfb xauth poppler-utils fonts-dejavu-core fonts-dejavu-extra faketime
+  xvfb xauth poppler-utils fonts-dejavu-core fonts-dejavu-extra faketime openssl
 )
 PG_BINDIR=/usr/lib/postgresql/15/bin
 
@@ -84,4 +84,31 @@ CONF
 
 stop_pg_cluster() {
   [ -d "$1/pg" ] && as_server_user "$PG_BINDIR/pg_ctl" -D "$1/pg" -m immediate stop >/dev/null 2>&1 || true
+}
+
+# make_test_certificates DIR: a certificate authority (ca.crt), a server certificate it signs for
+# the name localhost only (server.crt, server.key), a client certificate for the role
+# velorin_cert (cliente.crt, cliente.key) and an unrelated authority (outra-ca.crt), for tests
+# and benchmarks of TLS sessions. Keys are owner-only; certificates are readable by all.
+make_test_certificates() {
+  local dir=$1 key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+  mkdir -p "$dir"
+  (
+    cd "$dir"
+    openssl req -x509 $key -days 30 -subj "/CN=Velorin CA de teste" -keyout ca.key -out ca.crt \
+      -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+    openssl req -x509 $key -days 30 -subj "/CN=Outra CA" -keyout outra-ca.key -out outra-ca.crt \
+      -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+    sign() {  # sign NAME SUBJECT EXTENSIONS
+      openssl req -new $key -subj "$2" -keyout "$1.key" -out "$1.csr" 2>/dev/null
+      printf '%b' "$3" >"$1.ext"
+      openssl x509 -req -in "$1.csr" -CA ca.crt -CAkey ca.key -set_serial "$RANDOM$RANDOM" -days 30 \
+        -extfile "$1.ext" -out "$1.crt" 2>/dev/null
+      rm -f "$1.csr" "$1.ext"
+    }
+    sign server "/CN=localhost" "subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n"
+    sign cliente "/CN=velorin_cert" "extendedKeyUsage=clientAuth\n"
+    chmod 600 ./*.key
+    chmod 644 ./*.crt
+  )
 }

@@ -22,7 +22,10 @@ class ErroConfiguracao : public std::runtime_error {
 // Velorin.ini in the program folder: the deployment's settings. The session's password is not
 // among them: libpq takes it from the user's password file (~/.pgpass).
 struct ConfVelorin {
-  db::ConnectionParams Sessao;  // [Sessao] Host, Port, Database, User, SslMode
+  // [Sessao] Host (one server, or several separated by commas: the first that accepts writes),
+  // Port (one for all, or one for each server), Database, User, SslMode, and the TLS files
+  // SslRootCert, SslCert, SslKey (relative to the folder of the file).
+  db::ConnectionParams Sessao;
   QString SuporteEndereco;      // [Suporte] Endereco
   QString SuporteSha256;        // [Suporte] Sha256
   QString SuporteTelefone;      // [Suporte] Telefone
@@ -38,11 +41,21 @@ struct ConfVelorin {
 
   static QString caminhoPadrao();
   // Reads and checks the file; throws ErroConfiguracao naming the file when it is missing or
-  // unreadable, lacks the host, or holds a port outside 1–65535 or an unknown SSL mode.
+  // unreadable, lacks the host or lists an empty one, holds a port outside 1–65535 or a number
+  // of ports that is neither one nor one per server, or an unknown SSL mode.
   static ConfVelorin ler(const QString& caminho = caminhoPadrao());
   // Only [Conexao] SenhaPadrao, empty when the file or the key is missing or unreadable.
   static QString lerSenhaPadrao(const QString& caminho = caminhoPadrao());
 };
+
+// The last line of the connection-failure message: when the failure lies in the TLS settings of
+// [Sessao] (a server that does not offer the TLS that SslMode requires, a certificate that the
+// root certificate does not sign or that is not the Host's, a missing or exposed file), one
+// sentence that names the setting and why; the library's own text otherwise. When the error
+// does not tell, the servers are asked (without logging in).
+QString TextoFalhaConexao(const db::DbError& erro, const db::ConnectionParams& parametros);
+// The sentence for one such problem.
+QString MotivoFalhaTls(const db::ConnectionProblem& problema, const db::ConnectionParams& parametros);
 
 // Conexao.ini beside the executable: the MariaDB server edited by the settings dialog.
 // `Password` is kept scrambled, as stored.

@@ -98,11 +98,13 @@ void TDmdados::DataModuleCreate(const FonteParametros& parametros) {
 
   QString erro;
   m_criando = true;
+  db::ConnectionParams sessao;
   try {
-    DataBase.open(parametros());
+    sessao = parametros();
+    DataBase.open(sessao);
     LerDataServidor();
   } catch (const db::DbError& e) {
-    erro = e.serverText();
+    erro = TextoFalhaConexao(e, sessao);
   } catch (const ErroConfiguracao& e) {
     erro = e.texto();
   } catch (const std::exception& e) {

@@ -37,8 +37,10 @@ class TDmdados : public QObject {
   using FonteParametros = std::function<db::ConnectionParams()>;
 
   // Creates the product folder, opens the session with the parameters of Velorin.ini and reads
-  // DataServidor. A failure shows the connection-failure message ("Encerrar" ends the program)
-  // and leaves the module alive with the session closed.
+  // DataServidor. A failure shows the connection-failure message ("Encerrar" ends the program),
+  // which says which [Sessao] setting and why when the fault lies in the TLS settings, and
+  // leaves the module alive with the session closed. Every opening, the watch's reconnection
+  // too, tries the servers of Host in order and keeps the first that accepts writes.
   explicit TDmdados(QObject* parent = nullptr);
   explicit TDmdados(FonteParametros parametros, QObject* parent = nullptr);
   ~TDmdados() override;

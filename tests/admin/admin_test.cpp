@@ -2,8 +2,11 @@
 #include "admin.h"
 #include "support/testdb.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +172,59 @@ TEST(AdminCommand, errors_are_one_line_and_non_zero) {
   p.start(tool, {QStringLiteral("frobnicate")});
   ASSERT_TRUE(p.waitForFinished(20000));
   EXPECT_NE(p.exitCode(), 0);
+}
+
+// Without --conninfo the tool reads Velorin.ini beside itself, as the program does: a copy of
+// it in a folder of the test's own, with the settings file there.
+TEST(AdminCommand, takes_the_server_list_of_velorin_ini_and_names_its_tls_setting_when_it_fails) {
+  VELORIN_REQUIRE_CLUSTER();
+  const auto& cluster = velorin::test::TestCluster::get();
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  const QString tool = pasta.filePath(QStringLiteral("velorin-admin"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VELORIN_ADMIN_PATH), tool));
+  const auto rodar = [&](const QByteArray& sessao, QString* erro) {
+    QFile ini(pasta.filePath(QStringLiteral("Velorin.ini")));
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Sessao]\n" + sessao);
+    ini.close();
+    QProcess p;
+    p.start(tool, {QStringLiteral("init")});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    *erro = QString::fromUtf8(p.readAllStandardError());
+    return p.exitCode();
+  };
+  int fechada = 0;
+  {
+    QTcpServer s;
+    ASSERT_TRUE(s.listen(QHostAddress::LocalHost));
+    fechada = s.serverPort();
+  }
+
+  TestDatabase empty(true);
+  QString erro;
+  EXPECT_EQ(rodar(QStringLiteral("Host=%1,%1\nPort=%2,%3\nDatabase=%4\nUser=%5\nSslMode=disable\n")
+                      .arg(cluster.host)
+                      .arg(fechada)
+                      .arg(cluster.port)
+                      .arg(empty.name(), cluster.user)
+                      .toUtf8(),
+                  &erro),
+            0)
+      << erro.toStdString();
+  EXPECT_EQ(empty.connect()->exec(QStringLiteral("select count(*) from relatorios")).value(0, 0).toInt(), 3);
+
+  EXPECT_NE(rodar(QStringLiteral("Host=%1\nPort=%2\nDatabase=%3\nUser=%4\nSslMode=require\n")
+                      .arg(cluster.host)
+                      .arg(cluster.port)
+                      .arg(empty.name(), cluster.user)
+                      .toUtf8(),
+                  &erro),
+            0);
+  EXPECT_EQ(erro, QStringLiteral("velorin-admin: O servidor %1 (porta %2) não aceita conexões com TLS, que o modo "
+                                 "require (SslMode em [Sessao]) exige.\n")
+                      .arg(cluster.host)
+                      .arg(cluster.port));
 }
 
 }  // namespace

@@ -109,6 +109,29 @@ TEST_F(ArquivosTest, velorin_ini_gives_the_session_parameters) {
   }
 }
 
+TEST_F(ArquivosTest, velorin_ini_lists_servers_in_order_with_one_port_for_all_or_one_for_each) {
+  writeFile(arquivo(QStringLiteral("Velorin.ini")), "[Sessao]\nHost = db1.orgao.local , db2.orgao.local\nPort=5433\n");
+  const ConfVelorin umaPorta = ConfVelorin::ler(arquivo(QStringLiteral("Velorin.ini")));
+  EXPECT_EQ(umaPorta.Sessao.host, QStringLiteral("db1.orgao.local,db2.orgao.local"));
+  EXPECT_EQ(umaPorta.Sessao.port, 5433);
+  EXPECT_TRUE(umaPorta.Sessao.ports.isEmpty()) << "the one port serves every server";
+
+  writeFile(arquivo(QStringLiteral("Velorin.ini")), "[Sessao]\nHost=10.0.0.1,10.0.0.2,10.0.0.3\nPort=5432, 5433,5434\n");
+  const ConfVelorin porServidor = ConfVelorin::ler(arquivo(QStringLiteral("Velorin.ini")));
+  EXPECT_EQ(porServidor.Sessao.host, QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3"));
+  EXPECT_EQ(porServidor.Sessao.ports, (QList<int>{5432, 5433, 5434}));
+}
+
+TEST_F(ArquivosTest, velorin_ini_tls_files_are_found_from_the_files_own_folder) {
+  writeFile(arquivo(QStringLiteral("Velorin.ini")),
+            "[Sessao]\nHost=h\nSslMode=verify-full\nSslRootCert=certs/raiz.crt\nSslCert=/etc/velorin/cliente.crt\n");
+  const ConfVelorin c = ConfVelorin::ler(arquivo(QStringLiteral("Velorin.ini")));
+  EXPECT_EQ(c.Sessao.sslMode, QStringLiteral("verify-full"));
+  EXPECT_EQ(c.Sessao.sslRootCert, arquivo(QStringLiteral("certs/raiz.crt")));
+  EXPECT_EQ(c.Sessao.sslCert, QStringLiteral("/etc/velorin/cliente.crt"));
+  EXPECT_TRUE(c.Sessao.sslKey.isEmpty()) << "libpq's default";
+}
+
 struct CasoVelorinIni {
   const char* name;
   QByteArray conteudo;  // empty: no file
@@ -140,6 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasoVelorinIni{"port_negative", "[Sessao]\nHost=h\nPort=-5432\n", "1 a 65535"},
         CasoVelorinIni{"no_section", "Host=h\nPort=5432\n", "Host"},
         CasoVelorinIni{"binary_junk", QByteArray("\x7f\x45\x4c\x46\x02\x01\x00\x00=\xff\n", 11), "Host"},
+        CasoVelorinIni{"empty_server_in_the_list", "[Sessao]\nHost=a,,b\n", "servidor em branco"},
+        CasoVelorinIni{"trailing_comma_in_the_list", "[Sessao]\nHost=a,b,\n", "servidor em branco"},
+        CasoVelorinIni{"bad_port_in_the_list", "[Sessao]\nHost=a,b\nPort=5432,x\n", "\"x\""},
+        CasoVelorinIni{"ports_neither_one_nor_each", "[Sessao]\nHost=a,b,c\nPort=1,2\n", "2 portas para 3 servidores"},
         CasoVelorinIni{"unknown_ssl_mode", "[Sessao]\nHost=h\nSslMode=talvez\n", "talvez"},
         CasoVelorinIni{"huge_value", "[Sessao]\nHost=" + QByteArray(100000, 'h') + "\n", "longo demais"},
         CasoVelorinIni{"huge_file", "[Sessao]\nHost=h\n;" + QByteArray(2 * 1024 * 1024, ' ') + "\n", "grande demais"}),

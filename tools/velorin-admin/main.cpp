@@ -22,7 +22,8 @@ const char* const kUsage =
     "  init               cria o esquema e as linhas dos relatórios num banco vazio\n"
     "  create-admin NOME  cria um administrador; a senha é lida da entrada padrão\n"
     "  demo               acrescenta dados de demonstração\n"
-    "sem --conninfo, vale a seção [Sessao] do Velorin.ini ao lado do programa e o ~/.pgpass\n";
+    "sem --conninfo, vale a seção [Sessao] do Velorin.ini ao lado do programa e o ~/.pgpass\n"
+    "(Host com vários servidores separados por vírgulas: o primeiro que aceita gravação)\n";
 
 int fail(const QString& text) {
   QString line = text;
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  velorin::db::ConnectionParams params;
   try {
-    velorin::db::ConnectionParams params;
     if (conninfo.isEmpty()) {
       params = connectionFromIni();
     } else {
@@ -114,7 +115,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const velorin::db::DbError& e) {
-    return fail(e.serverText());
+    // The settings of Velorin.ini are named as the program names them; a connection string is
+    // the caller's own.
+    return fail(conninfo.isEmpty() ? velorin::core::TextoFalhaConexao(e, params) : e.serverText());
   } catch (const velorin::core::ErroConfiguracao& e) {
     return fail(e.texto());
   } catch (const std::exception& e) {

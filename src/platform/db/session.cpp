@@ -2,6 +2,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/sqlparams.h"
+#include "platform/db/tlscheck.h"
 
 #include <libpq-fe.h>
 
@@ -141,46 +142,193 @@ Session::~Session() {
   // Datasets that outlive the session see it gone (their query's session pointer clears).
 }
 
-namespace {
+// The keywords of one connection attempt, each once: our defaults first, then the connection
+// string or the explicit fields, the client encoding last.
+struct ConnectionKeywords {
+  std::vector<std::pair<QByteArray, QByteArray>> entries;
 
-// The connection's keywords, read in order with the last non-empty value winning: our defaults
-// first, then the connection string and the explicit fields, the client encoding last.
-struct Keywords {
-  std::vector<QByteArray> keys;
-  std::vector<QByteArray> values;
-  void add(const char* key, const QString& value) {
-    if (value.isEmpty()) return;
-    keys.emplace_back(key);
-    values.push_back(value.toUtf8());
+  // An empty value takes the key out, leaving it to the library's default.
+  void set(const char* key, const QString& value) { set(QByteArray(key), value.toUtf8()); }
+  void set(const QByteArray& key, const QByteArray& value) {
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == key; });
+    if (value.isEmpty()) {
+      if (it != entries.end()) entries.erase(it);
+    } else if (it != entries.end()) {
+      it->second = value;
+    } else {
+      entries.emplace_back(key, value);
+    }
+  }
+  QString value(const char* key) const {
+    for (const auto& [k, v] : entries)
+      if (k == key) return QString::fromUtf8(v);
+    return {};
+  }
+  TlsSettings tls() const {
+    return {.mode = value("sslmode"), .rootCert = value("sslrootcert"), .cert = value("sslcert"), .key = value("sslkey")};
+  }
+  // The server as the messages name it.
+  QString serverLabel() const {
+    QString host = value("host");
+    if (host.isEmpty()) host = value("hostaddr");
+    if (host.isEmpty()) return QStringLiteral("do banco de dados");
+    const QString port = value("port");
+    return port.isEmpty() ? host : QStringLiteral("%1 (porta %2)").arg(host, port);
   }
 };
+
+namespace {
+
+using Keywords = ConnectionKeywords;
 
 Keywords connectionKeywords(const ConnectionParams& params) {
   Keywords kw;
   // Honoured by the library's blocking connects only; open() keeps the same deadline itself.
-  kw.add("connect_timeout", QString::number(std::max(1, params.connectTimeoutSeconds)));
-  kw.add("keepalives", QStringLiteral("1"));
-  kw.add("keepalives_idle", QStringLiteral("10"));
-  kw.add("keepalives_interval", QStringLiteral("3"));
-  kw.add("keepalives_count", QStringLiteral("3"));
-  kw.add("tcp_user_timeout", QStringLiteral("15000"));
-  kw.add("application_name", QStringLiteral("velorin"));
-  kw.add("options", QStringLiteral("-c default_transaction_isolation=read\\ committed"));
+  kw.set("connect_timeout", QString::number(std::max(1, params.connectTimeoutSeconds)));
+  kw.set("keepalives", QStringLiteral("1"));
+  kw.set("keepalives_idle", QStringLiteral("10"));
+  kw.set("keepalives_interval", QStringLiteral("3"));
+  kw.set("keepalives_count", QStringLiteral("3"));
+  kw.set("tcp_user_timeout", QStringLiteral("15000"));
+  kw.set("application_name", QStringLiteral("velorin"));
+  kw.set("options", QStringLiteral("-c default_transaction_isolation=read\\ committed"));
   if (!params.conninfo.isEmpty()) {
-    kw.add("dbname", params.conninfo);
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(params.conninfo.toUtf8().constData(), &error);
+    if (!options) {
+      const QString text = error ? trimmedMessage(error) : QStringLiteral("out of memory");
+      PQfreemem(error);
+      throw DbError(text, QStringLiteral("08001"));
+    }
+    for (const PQconninfoOption* o = options; o->keyword; ++o)
+      if (o->val) kw.set(QByteArray(o->keyword), QByteArray(o->val));
+    PQconninfoFree(options);
   } else {
-    kw.add("host", params.host);
-    if (params.port > 0) kw.add("port", QString::number(params.port));
-    kw.add("dbname", params.database);
-    kw.add("user", params.user);
-    kw.add("password", params.password);
-    kw.add("sslmode", params.sslMode);
+    kw.set("host", params.host);
+    QStringList ports;
+    for (int p : params.ports) ports << QString::number(p);
+    if (ports.isEmpty() && params.port > 0) ports << QString::number(params.port);
+    kw.set("port", ports.join(QLatin1Char(',')));
+    kw.set("dbname", params.database);
+    kw.set("user", params.user);
+    kw.set("password", params.password);
+    kw.set("sslmode", params.sslMode);
+    kw.set("sslrootcert", params.sslRootCert);
+    kw.set("sslcert", params.sslCert);
+    kw.set("sslkey", params.sslKey);
   }
-  kw.add("client_encoding", QStringLiteral("UTF8"));
+  kw.set("client_encoding", QStringLiteral("UTF8"));
   return kw;
 }
 
+QStringList listOf(const QString& value) {
+  return value.isEmpty() ? QStringList() : value.split(QLatin1Char(','));
+}
+
+// One attempt per server, in the order given. With several, each must accept writes: the
+// session always lands on the primary, never on a standby that only reads.
+std::vector<Keywords> connectionTargets(const ConnectionParams& params) {
+  const Keywords kw = connectionKeywords(params);
+  const QStringList hosts = listOf(kw.value("host"));
+  const QStringList addresses = listOf(kw.value("hostaddr"));
+  const QStringList ports = listOf(kw.value("port"));
+  const qsizetype n = std::max(hosts.size(), addresses.size());
+  if (n <= 1 && ports.size() <= 1) return {kw};
+  const auto fits = [n](const QStringList& list) { return list.size() <= 1 || list.size() == n; };
+  if (!fits(hosts) || !fits(addresses))
+    throw DbError(QStringLiteral("%1 servidores em host e %2 em hostaddr: informe o mesmo número nos dois.")
+                      .arg(hosts.size())
+                      .arg(addresses.size()),
+                  QStringLiteral("08001"));
+  if (!fits(ports) || n <= 1)
+    throw DbError(QStringLiteral("%1 portas para %2 servidores: informe uma porta para todos ou uma para cada servidor.")
+                      .arg(ports.size())
+                      .arg(std::max<qsizetype>(n, 1)),
+                  QStringLiteral("08001"));
+  std::vector<Keywords> targets;
+  for (qsizetype i = 0; i < n; ++i) {
+    Keywords t = kw;
+    if (hosts.size() > 1) t.set("host", hosts[i].trimmed());
+    if (addresses.size() > 1) t.set("hostaddr", addresses[i].trimmed());
+    if (ports.size() > 1) t.set("port", ports[i].trimmed());
+    if (t.value("target_session_attrs").isEmpty()) t.set("target_session_attrs", QStringLiteral("read-write"));
+    targets.push_back(std::move(t));
+  }
+  return targets;
+}
+
+// The default port when the keywords name none, as the library takes it.
+int portOf(const Keywords& kw) {
+  QString port = kw.value("port");
+  if (port.isEmpty()) port = qEnvironmentVariable("PGPORT");
+  const int n = port.toInt();
+  return n > 0 ? n : 5432;
+}
+
 }  // namespace
+
+ConnectionProblem diagnoseConnection(const ConnectionParams& params) {
+  std::vector<Keywords> targets;
+  try {
+    targets = connectionTargets(params);
+  } catch (const DbError&) {
+    return {};
+  }
+  if (ConnectionProblem p = checkTlsFiles(targets.front().tls())) return p;
+  for (const Keywords& t : targets) {
+    QString host = t.value("hostaddr");
+    if (host.isEmpty()) host = t.value("host");
+    if (host.isEmpty()) host = qEnvironmentVariable("PGHOST");
+    // A server that answers at all answers this within a second; the look blocks the window.
+    if (ConnectionProblem p = probeTls(host, portOf(t), t.tls(), std::chrono::seconds(1))) {
+      if (!t.value("host").isEmpty()) p.host = t.value("host");
+      return p;
+    }
+  }
+  return {};
+}
+
+PGconn* Session::connectTo(const ConnectionKeywords& kw, Wait& wait, int seconds, QString& failure) {
+  std::vector<const char*> k;
+  std::vector<const char*> v;
+  for (const auto& [key, value] : kw.entries) {
+    k.push_back(key.constData());
+    v.push_back(value.constData());
+  }
+  k.push_back(nullptr);
+  v.push_back(nullptr);
+
+  PGconn* conn = PQconnectStartParams(k.data(), v.data(), 0);
+  if (!conn) throw DbError(QStringLiteral("out of memory"), QStringLiteral("08006"));
+  const auto failed = [&]() -> PGconn* {
+    failure = trimmedMessage(PQerrorMessage(conn));
+    if (failure.isEmpty()) failure = QStringLiteral("could not connect to %1").arg(kw.serverLabel());
+    PQfinish(conn);
+    return nullptr;
+  };
+  if (PQstatus(conn) == CONNECTION_BAD) return failed();
+
+  // The library leaves the deadline of an asynchronous connection to its caller.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+  PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+  while (status != PGRES_POLLING_OK) {
+    if (status == PGRES_POLLING_FAILED) return failed();
+    if (m_cancelRequested) {
+      PQfinish(conn);
+      throw DbError(kConnectCancelled, QStringLiteral("08001"));
+    }
+    if (Clock::now() >= deadline) {
+      PQfinish(conn);
+      failure = QStringLiteral("O servidor %1 não respondeu em %2 s.").arg(kw.serverLabel()).arg(seconds);
+      return nullptr;
+    }
+    const short events = status == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+    const Wait::Socket ready = wait.poll(PQsocket(conn), events, deadline);
+    if (ready == Wait::Socket::Failed) return failed();
+    if (ready == Wait::Socket::Ready) status = PQconnectPoll(conn);
+  }
+  return conn;
+}
 
 void Session::open(const ConnectionParams& params) {
   checkIdle();
@@ -188,49 +336,27 @@ void Session::open(const ConnectionParams& params) {
   m_params = params;
   m_everOpened = true;
 
-  const Keywords kw = connectionKeywords(params);
-  std::vector<const char*> k;
-  std::vector<const char*> v;
-  for (size_t i = 0; i < kw.keys.size(); ++i) {
-    k.push_back(kw.keys[i].constData());
-    v.push_back(kw.values[i].constData());
-  }
-  k.push_back(nullptr);
-  v.push_back(nullptr);
-
-  PGconn* conn = PQconnectStartParams(k.data(), v.data(), params.conninfo.isEmpty() ? 0 : 1);
-  if (!conn) throw DbError(QStringLiteral("out of memory"), QStringLiteral("08006"));
-  if (PQstatus(conn) == CONNECTION_BAD) throwConnectionError(conn, QStringLiteral("could not connect"));
-
-  // The library leaves the deadline of an asynchronous connection to its caller.
+  const std::vector<Keywords> targets = connectionTargets(params);
+  if (const ConnectionProblem problem = checkTlsFiles(targets.front().tls()))
+    throw DbError(tlsFileText(problem), QStringLiteral("08001"), problem);
   const int seconds = std::max(1, params.connectTimeoutSeconds);
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+  PGconn* conn = nullptr;
   {
     Wait wait(*this);
-    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
-    while (status != PGRES_POLLING_OK) {
-      if (status == PGRES_POLLING_FAILED) throwConnectionError(conn, QStringLiteral("could not connect"));
-      if (m_cancelRequested) {
-        PQfinish(conn);
-        throw DbError(kConnectCancelled, QStringLiteral("08001"));
-      }
-      if (Clock::now() >= deadline) {
-        PQfinish(conn);
-        throw DbError(QStringLiteral("O servidor %1 não respondeu em %2 s.")
-                          .arg(params.conninfo.isEmpty() ? params.host : QStringLiteral("do banco de dados"))
-                          .arg(seconds),
-                      QStringLiteral("08001"));
-      }
-      const short events = status == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-      const Wait::Socket ready = wait.poll(PQsocket(conn), events, deadline);
-      if (ready == Wait::Socket::Failed) throwConnectionError(conn, QStringLiteral("could not connect"));
-      if (ready == Wait::Socket::Ready) status = PQconnectPoll(conn);
+    QStringList failures;
+    for (const Keywords& target : targets) {
+      QString failure;
+      conn = connectTo(target, wait, seconds, failure);
+      if (conn) break;
+      failures << failure;
     }
+    if (!conn) throw DbError(failures.join(QLatin1Char('\n')), QStringLiteral("08001"));
   }
   // Statements are sent without blocking; their answers are awaited in await().
   PQsetnonblocking(conn, 1);
   m_conn = conn;
   m_backendPid = PQbackendPID(conn);
+  m_server = QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(conn)), QString::fromUtf8(PQport(conn)));
   Q_EMIT afterConnect();
 }
 
@@ -238,13 +364,6 @@ void Session::reopen() {
   if (!m_everOpened) throw DbError(QStringLiteral("the session was never opened"), QStringLiteral("08003"));
   const ConnectionParams p = m_params;
   open(p);
-}
-
-void Session::throwConnectionError(PGconn* conn, const QString& fallback) {
-  QString text = trimmedMessage(PQerrorMessage(conn));
-  if (text.isEmpty()) text = fallback;
-  PQfinish(conn);
-  throw DbError(text, QStringLiteral("08001"));
 }
 
 void Session::close() {
@@ -255,6 +374,8 @@ void Session::close() {
   for (Dataset* ds : open) ds->sessionClosing();
   PQfinish(m_conn);
   m_conn = nullptr;
+  m_pastBackends.push_back({m_backendPid, m_server});
+  if (m_pastBackends.size() > 8) m_pastBackends.erase(m_pastBackends.begin());
   m_tables.clear();
   m_tableOids.clear();
 }
@@ -358,6 +479,9 @@ bool Session::ping(int timeoutMs) {
 void Session::endLostBackend(int pid) {
   ensureOpen();
   if (pid <= 0 || pid == PQbackendPID(m_conn)) return;
+  const auto past = std::find_if(m_pastBackends.rbegin(), m_pastBackends.rend(),
+                                 [pid](const PastBackend& b) { return b.pid == pid; });
+  if (past != m_pastBackends.rend() && past->server != m_server) return;
   try {
     execRaw(QStringLiteral("select pg_terminate_backend(pid, 5000) from pg_stat_activity\n"
                            "where pid = $1 and usename = current_user\n"

@@ -4,6 +4,7 @@
 #include "platform/db/value.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ namespace velorin::db {
 
 class Dataset;
 class Session;
+struct ConnectionKeywords;  // one connection attempt's libpq keywords (session.cpp)
 
 // What the session does while it waits for the server. The session waits on the connection's
 // socket itself, so an answer is taken the moment it comes; once a slice of time has gone by
@@ -37,17 +39,28 @@ class WaitHook {
 
 // Where and how to connect. An empty password leaves it to libpq's password file.
 struct ConnectionParams {
+  // One server, or several separated by commas, tried in order until one accepts writes.
   QString host = QStringLiteral("127.0.0.1");
   int port = 5432;
+  QList<int> ports;  // one per server of `host`, when they differ; empty: `port` for every one
   QString database;
   QString user;
   QString password;
   QString sslMode = QStringLiteral("prefer");
-  int connectTimeoutSeconds = 5;
-  // A full libpq connection string; when set it is used as the base and the fields above
-  // that are set override it.
+  QString sslRootCert;  // the root certificate that signs the server's; empty: libpq's default file
+  QString sslCert;      // the client certificate, when the server asks for one
+  QString sslKey;       // its private key
+  int connectTimeoutSeconds = 5;  // for each server tried
+  // A full libpq connection string; when set it is used instead of the fields above.
   QString conninfo;
 };
+
+// Why a connection that failed under TLS settings failed, found without sending a user name or
+// a password: the files the settings name, then each server in order, asked whether it speaks
+// TLS and, where the library checks the certificate, checked the same way (a second at most
+// for each). None when nothing points to the TLS settings (the server is down, the login was
+// refused).
+ConnectionProblem diagnoseConnection(const ConnectionParams& params);
 
 // Frees a libpq result when the last owner lets go.
 struct ResultDeleter {
@@ -99,8 +112,11 @@ class Session : public QObject {
   Session& operator=(const Session&) = delete;
 
   // Connects (closing any current connection first), waiting as statements do and for at most
-  // the connect timeout. Throws DbError with the library's text when the server cannot be
-  // reached or refuses the login.
+  // the connect timeout on each server. With several servers, they are tried in order and the
+  // first that accepts writes is kept. Throws DbError with the library's text (each server's,
+  // one a line) when none can be reached or each refuses the login, and with a
+  // connectionProblem, before any attempt, when a TLS file the settings name is missing or open
+  // to other users.
   void open(const ConnectionParams& params);
   // Reconnects with the parameters of the last open.
   void reopen();
@@ -130,10 +146,13 @@ class Session : public QObject {
   std::chrono::milliseconds cancelDeadline() const { return m_cancelDeadline; }
   // The server process of the current connection, or of the last one once it is gone.
   int backendPid() const { return m_backendPid; }
+  // The server of the current connection ("host:port"), or of the last one once it is gone.
+  const QString& server() const { return m_server; }
   // Ends a server process that a lost connection of this session left behind, waiting (a few
   // seconds at most) until it is gone, so that a statement it still runs cannot take effect
   // afterwards. Leaves alone the current connection's process, processes started after it
-  // (the number was reused) and other users' processes.
+  // (the number was reused), other users' processes, and the number of a process that ran on
+  // another server (the session moved to a standby that took over: its process is not there).
   void endLostBackend(int pid);
 
   // Runs a statement with `$n` placeholders. Results come in binary form.
@@ -182,7 +201,8 @@ class Session : public QObject {
     bool cancelled = false;  // a cancel was sent during the wait
   };
 
-  [[noreturn]] void throwConnectionError(pg_conn* conn, const QString& fallback);
+  // One attempt on one server within `seconds`; null with `failure` set when it fails.
+  pg_conn* connectTo(const ConnectionKeywords& keywords, Wait& wait, int seconds, QString& failure);
   void checkOpen() const;
   void checkIdle() const;
   // The connection still stands before a statement is sent: a server that ended it meanwhile
@@ -201,6 +221,12 @@ class Session : public QObject {
   bool m_cancelRequested = false;
   std::chrono::milliseconds m_cancelDeadline{3000};
   int m_backendPid = 0;
+  QString m_server;
+  struct PastBackend {
+    int pid;
+    QString server;
+  };
+  std::vector<PastBackend> m_pastBackends;  // the last connections' processes, newest last
   std::vector<Dataset*> m_datasets;
   QHash<unsigned int, TableInfo> m_tables;
   QHash<QString, unsigned int> m_tableOids;  // table names the program passed, looked up once
