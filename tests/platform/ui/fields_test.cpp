@@ -588,6 +588,27 @@ TEST_F(Fields, a_read_only_box_opens_for_typing_at_the_screens_moment) {
   EXPECT_EQ(codigo->palette().color(QPalette::Base), ui::kReadOnlyGrey);
 }
 
+TEST_F(Fields, a_free_entry_takes_a_text_that_is_not_stored_until_the_mode_ends) {
+  openEmpty();
+  QWidget* w = place({.caption = "Código", .column = "codigo", .right = true, .readOnly = true});
+  auto* codigo = qobject_cast<QLineEdit*>(w);
+  auto* binding = form->binding<ui::TextBinding>(QStringLiteral("codigo"));
+  binding->setFreeEntry(true);
+  EXPECT_FALSE(codigo->isReadOnly());
+  EXPECT_NE(codigo->palette().color(QPalette::Base), ui::kReadOnlyGrey);
+  QTest::keyClicks(codigo, QStringLiteral("-0a"));
+  EXPECT_EQ(codigo->text(), QStringLiteral("-0a"));
+  EXPECT_EQ(ds->state(), Dataset::State::Browsing) << "nothing typed reaches the row";
+  ds->close();
+  ds->open();
+  EXPECT_EQ(codigo->text(), QStringLiteral("-0a")) << "the dataset does not reload over it";
+
+  binding->setFreeEntry(false);
+  EXPECT_EQ(codigo->text(), QString());
+  EXPECT_TRUE(codigo->isReadOnly());
+  EXPECT_EQ(codigo->palette().color(QPalette::Base), ui::kReadOnlyGrey);
+}
+
 TEST_F(Fields, a_lookup_without_its_list_is_a_mistake_in_the_table) {
   EXPECT_THROW(form->grid({{.column = "idcargo", .kind = FieldKind::Lookup}}), std::invalid_argument);
 }
