@@ -628,3 +628,41 @@ TEST_F(Fields, a_group_of_fields_beside_their_captions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where each field's cell begins in the grid: row and column.
+QPoint cellOf(QGridLayout* grid, QWidget* control) {
+  for (int i = 0; i < grid->count(); ++i) {
+    int row = 0, col = 0, rows = 0, cols = 0;
+    grid->getItemPosition(i, &row, &col, &rows, &cols);
+    QLayout* cell = grid->itemAt(i)->layout();
+    if (cell && cell->indexOf(control) >= 0) return {col, row};
+    for (int j = 0; cell && j < cell->count(); ++j)
+      if (QLayout* inner = cell->itemAt(j)->layout(); inner && inner->indexOf(control) >= 0) return {col, row};
+  }
+  return {-1, -1};
+}
+
+TEST_F(Fields, a_field_of_two_rows_stands_beside_both_and_the_next_row_flows_around_it) {
+  QWidget* page = form->grid({{.caption = "Cargo", .column = "idcargo", .kind = FieldKind::Lookup,
+                               .list = sqlCargo.get(), .span = 2},
+                              {.caption = "Tipo Servidor", .column = "idtipo_servidor", .kind = FieldKind::Radio,
+                               .choices = kTipo, .rows = 2},
+                              {.column = "efetivo_simnao", .kind = FieldKind::Radio, .choices = kEfetivo,
+                               .newRow = true, .orientation = Qt::Horizontal},
+                              {.caption = "Setor", .column = "idsetor"},
+                              {.caption = "UF", .column = "uf"}},
+                             {.columns = 3});
+  auto* grid = qobject_cast<QGridLayout*>(page->layout());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(cellOf(grid, form->control("idcargo")), QPoint(0, 0));
+  EXPECT_EQ(cellOf(grid, form->control("idtipo_servidor")), QPoint(2, 0));
+  EXPECT_EQ(cellOf(grid, form->control("efetivo_simnao")), QPoint(0, 1));
+  EXPECT_EQ(cellOf(grid, form->control("idsetor")), QPoint(1, 1));
+  EXPECT_EQ(cellOf(grid, form->control("uf")), QPoint(0, 2)) << "column 2 of row 1 is taken";
+  EXPECT_EQ(form->tabStops("idtipo_servidor").size(), 3);
+  EXPECT_TRUE(form->tabStops("nothing").isEmpty());
+}
+
+}  // namespace
