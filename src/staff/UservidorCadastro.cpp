@@ -39,7 +39,7 @@ const QString kCodigoInvalido = QStringLiteral("Código Inválido, Informe Somen
 const QString kCadastrarEspecialidade = QStringLiteral("Cadastrar Especialidade");
 
 const QColor kTerracota(208, 129, 102);
-constexpr int kLarguraBotoes = 64;
+constexpr int kLarguraBotoes = 70;
 constexpr int kAlturaBotao = 60;
 
 // The upper area, in the order of Tab: twelve grid columns, so that each box gets the width its
