@@ -3,6 +3,7 @@
 #include "platform/ui/fieldform.h"
 #include "platform/ui/tabpages.h"
 #include "staff/UservidorLogin.h"
+#include "support/modal_helper.h"
 #include "support/widget_input.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +38,22 @@ const QStringList& ServidorTest::todas() {
 
 void ServidorTest::conceder(const QStringList& acoes) { conceder(usuario, QStringLiteral("frmServidor"), acoes); }
 
+namespace {
+
+// The offscreen platform activates a window a moment after it is asked to.
+bool ativar(QWidget* janela) {
+  if (QApplication::activeWindow() == janela) return true;
+  janela->activateWindow();
+  return waitFor([janela] { return QApplication::activeWindow() == janela; });
+}
+
+}  // namespace
+
 std::unique_ptr<staff::TfrmServidor> ServidorTest::novaTela() {
   auto tela = std::make_unique<staff::TfrmServidor>();
   tela->show();
-  tela->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(tela.get()));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+  EXPECT_TRUE(ativar(tela.get()));
   return tela;
 }
 
@@ -60,10 +72,8 @@ QLineEdit* ServidorTest::caixa(const QString& coluna) const {
 }
 
 void ServidorTest::tecla(int key, Qt::KeyboardModifiers mods) {
-  QWidget* alvo = frm.get();
-  if (alvo && QApplication::activeWindow() != alvo) {
-    alvo->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(alvo));
+  if (frm) {
+    ASSERT_TRUE(ativar(frm.get()));
   }
   QWidget* w = QApplication::focusWidget();
   ASSERT_NE(w, nullptr) << "no control has the focus";
@@ -88,9 +98,8 @@ void ServidorTest::digitar(const QString& coluna, const QString& texto) {
   QWidget* w = controle(coluna);
   ASSERT_NE(w, nullptr) << coluna.toStdString();
   mostrarAba(w);
-  if (frm && QApplication::activeWindow() != frm->window()) {
-    frm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+  if (frm) {
+    ASSERT_TRUE(ativar(frm.get()));
   }
   QWidget* alvo = caixa(coluna) ? static_cast<QWidget*>(caixa(coluna)) : w;
   QTest::mouseClick(alvo, Qt::LeftButton);
