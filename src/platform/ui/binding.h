@@ -11,13 +11,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QWidget>
 
 #include <memory>
 #include <utility>
 #include <vector>
 
 class QLineEdit;
-class QWidget;
 
 namespace velorin::ui {
 
