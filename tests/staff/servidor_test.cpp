@@ -9,6 +9,7 @@
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/tabpages.h"
 #include "registries/Ucargo.h"
+#include "shell/UPrincipal.h"
 #include "staff/UservidorAcessos.h"
 #include "staff/UservidorConsulta.h"
 #include "staff/UservidorDocs.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpontaneKeyEvent>
@@ -415,6 +417,49 @@ TEST_F(Tela, f2_on_a_record_only_browsed_does_nothing_after_the_gate) {
   EXPECT_TRUE(avisos().isEmpty());
   EXPECT_TRUE(mensagens.mensagens().empty());
   EXPECT_TRUE(gravado(codigo, QStringLiteral("dth_alter")).isEmpty()) << "nothing written";
+}
+
+// ---- Opened from the main window ----------------------------------------------------------------------
+
+TEST_F(Tela, servidor_on_the_main_window_opens_a_new_window_of_its_own_at_each_click_freed_on_close) {
+  conceder();
+  const int ana = servidor(QStringLiteral("ANA"));
+  shell::Tfrmprincipal principal;
+  principal.FabricaServidor = [] { return new staff::TfrmServidor; };  // as the program plugs it in
+  principal.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal));
+  principal.move(40, 30);
+  QApplication::processEvents();
+  const auto abertas = [] {
+    QList<staff::TfrmServidor*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* t = qobject_cast<staff::TfrmServidor*>(w); t && t->isVisible()) out << t;
+    return out;
+  };
+  QTest::mouseClick(principal.btCadFunc, Qt::LeftButton);
+  QTest::mouseClick(principal.btCadFunc, Qt::LeftButton);
+  const QList<staff::TfrmServidor*> telas = abertas();
+  ASSERT_EQ(telas.size(), 2);
+  for (staff::TfrmServidor* t : telas) {
+    EXPECT_EQ(t->parentWidget(), nullptr);
+    EXPECT_TRUE(t->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_LE((t->frameGeometry().center() - principal.frameGeometry().center()).manhattanLength(), 2)
+        << "centred on the main window";
+  }
+
+  // Each has its own record.
+  frm.reset(telas[0]);
+  carregar(ana);
+  EXPECT_EQ(telas[0]->TabCadastro->DBEditNome->text(), QStringLiteral("ANA"));
+  EXPECT_FALSE(telas[1]->Dados->sqlServidores->isOpen());
+  (void)frm.release();
+
+  QPointer<staff::TfrmServidor> primeira(telas[0]);
+  primeira->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(primeira.isNull()) << "freed when closed";
+  EXPECT_EQ(abertas().size(), 1);
+  delete telas[1];
 }
 
 }  // namespace
