@@ -492,6 +492,59 @@ TEST_F(Fields, the_photo_is_decoded_only_when_its_bytes_change) {
   EXPECT_TRUE(binding->frame()->image().isNull());
 }
 
+// A photo of a camera's size: a PNG of noise, above the size decoded in the background.
+QByteArray largePhoto(QSize size) {
+  QImage img(size, QImage::Format_RGB32);
+  quint32 x = 12345;
+  for (int y = 0; y < img.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int c = 0; c < img.width(); ++c) line[c] = (x = x * 1664525u + 1013904223u) | 0xFF000000u;
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return image::encodePhoto(bytes, QStringLiteral("png"));
+}
+
+TEST_F(Fields, a_large_photo_shows_once_decoded_away_from_the_screen_and_a_replaced_one_never) {
+  const QByteArray grande = largePhoto(QSize(400, 300));
+  ASSERT_GE(grande.size(), ui::PictureBinding::kBackgroundBytes) << "precondition: large enough";
+  const int codigo = scalar(QStringLiteral("insert into servidores (nome, imagem) values ('Ana', :i) returning codigo"),
+                            {{"i", Param::bytes(grande)}})
+                         .toInt();
+  layout->addWidget(form->grid({{.caption = "Foto", .column = "imagem", .kind = FieldKind::Picture}}));
+  auto* binding = form->binding<ui::PictureBinding>(QStringLiteral("imagem"));
+  openEmpty();
+  ds->setValue(QStringLiteral("imagem"), image::encodePhoto(pngOf(QSize(8, 8), Qt::blue), QStringLiteral("png")));
+  ASSERT_EQ(binding->frame()->image().size(), QSize(8, 8));
+
+  QSignalSpy decoded(binding, &ui::PictureBinding::pictureChanged);
+  openServant(codigo);
+  EXPECT_TRUE(binding->isDecoding());
+  EXPECT_TRUE(binding->frame()->image().isNull()) << "not the previous photo meanwhile";
+  ASSERT_TRUE(test::waitFor([&] { return !binding->isDecoding(); }));
+  // Read no larger than it takes to fill the frame sharply: twice its size, its proportions kept.
+  const QSize frame = binding->frame()->contentsRect().size();
+  const QSize shown = binding->frame()->image().size();
+  ASSERT_LT(frame.width() * 2, 400) << "precondition: the photo is larger than the frame needs";
+  EXPECT_TRUE(shown.width() <= frame.width() * 2 && shown.height() <= frame.height() * 2) << shown.width();
+  EXPECT_TRUE(shown.width() >= frame.width() || shown.height() >= frame.height()) << "fills the frame";
+  EXPECT_NEAR(shown.width() * 300.0 / 400.0, shown.height(), 1.0);
+  EXPECT_EQ(decoded.size(), 2) << "the empty result, then the photo once";
+
+  // A photo replaced while it is being decoded is never shown.
+  decoded.clear();
+  ds->setValue(QStringLiteral("imagem"), largePhoto(QSize(420, 320)));
+  ASSERT_TRUE(binding->isDecoding());
+  ds->setValue(QStringLiteral("imagem"), image::encodePhoto(pngOf(QSize(5, 6), Qt::red), QStringLiteral("png")));
+  EXPECT_FALSE(binding->isDecoding());
+  QTest::qWait(300);  // time for the replaced decoding to finish
+  EXPECT_EQ(binding->frame()->image().size(), QSize(5, 6));
+  ASSERT_EQ(decoded.size(), 1);
+  EXPECT_EQ(decoded[0][0].value<QImage>().size(), QSize(5, 6));
+}
+
 // ---- The field table laid out ----------------------------------------------------------------------
 
 TEST_F(Fields, a_table_of_fields_lays_out_in_order_with_captions_hints_and_buttons) {
