@@ -38,6 +38,9 @@ const QString kNaoExclui = QStringLiteral("Não é Possível Excluir, Registro J
 const QString kCodigoInvalido = QStringLiteral("Código Inválido, Informe Somente Números.");
 const QString kCadastrarEspecialidade = QStringLiteral("Cadastrar Especialidade");
 
+// Placed beside the last rows of the upper area, but reached after the lower page control.
+const QString kTipoServidor = QStringLiteral("idtipo_servidor");
+
 const QColor kTerracota(208, 129, 102);
 constexpr int kLarguraBotoes = 70;
 constexpr int kAlturaBotao = 60;
@@ -75,7 +78,7 @@ std::vector<Field> camposSuperiores(const TServidorDados& d) {
       {.caption = t("Cidade"), .column = t("cidade"), .span = 3},
       {.caption = t("UF"), .column = t("uf"), .kind = FieldKind::Combo, .entries = ListaUF(), .span = 2},
       // Beside the last two rows; after the lower page control in the order of Tab (EncadeiaTab).
-      {.caption = t("Tipo Servidor"), .column = t("idtipo_servidor"), .kind = FieldKind::Radio,
+      {.caption = t("Tipo Servidor"), .column = kTipoServidor, .kind = FieldKind::Radio,
        .choices = {{t("1 - Comissionado"), t("1")}, {t("2 - Contratado"), t("2")}, {t("3 - Cooperado"), t("3")}},
        .span = 3, .rows = 2},
       {.column = t("efetivo_simnao"), .kind = FieldKind::Radio,
@@ -121,13 +124,6 @@ std::vector<TAbaDados> abasDeTexto() {
         {.caption = t("Banco"), .column = t("banco"), .span = 2}}},
   };
 }
-
-// The columns of the page's boxes in the order of Tab, up to the lower page control and after it.
-const char* const kAntesDosDados[] = {"codigo",     "nome",       "estadocivil", "dataadmissao", "datademissao",
-                                      "datanasc",   "admatricula", "adportaria", "deportaria",   "adcontrato",
-                                      "salario",    "idsecr",     "endereco",    "idsecr_atuacao", "numero",
-                                      "cep",        "bairro",     "idcargo",     "cidade",       "uf",
-                                      "efetivo_simnao", "idsetor"};
 
 QToolButton* botaoColuna(QWidget* painel, const QString& texto, QStyle::StandardPixmap figura) {
   auto* b = new QToolButton(painel);
@@ -276,12 +272,13 @@ QWidget* TPaginaCadastro::CriaBotoes() {
 // tabs, then "Tipo Servidor".
 void TPaginaCadastro::EncadeiaTab() {
   QList<QWidget*> ordem;
-  for (const char* coluna : kAntesDosDados) ordem += Campos->tabStops(QString::fromLatin1(coluna));
+  for (const Field& f : camposSuperiores(m_dados))
+    if (f.column != kTipoServidor) ordem += Campos->tabStops(f.column);
   ordem.append(PageDados->tabStrip());
   for (const TAbaDados& aba : abasDeTexto())
     for (const Field& f : aba.campos) ordem += Campos->tabStops(f.column);
   ordem += TabLogin->Paradas();
-  ordem += Campos->tabStops(QStringLiteral("idtipo_servidor"));
+  ordem += Campos->tabStops(kTipoServidor);
   for (qsizetype i = 1; i < ordem.size(); ++i) QWidget::setTabOrder(ordem[i - 1], ordem[i]);
 }
 

@@ -39,35 +39,39 @@ TAbaLogin::TAbaLogin(TServidorDados& dados, QWidget* parent) : QWidget(parent), 
   setObjectName(QStringLiteral("TabLogin"));
   Campos = new ui::FieldForm(*dados.DsServidores, this);
 
-  QWidget* usuario = Campos->grid(
-      {
-          {.caption = QStringLiteral("Apelido / Usuário *"), .column = QStringLiteral("apelido"), .span = 2},
-          {.caption = QStringLiteral("Senha"), .column = QStringLiteral("senha"), .kind = FieldKind::Masked,
-           .buttons = {{.hint = QStringLiteral("Adicionar ou Alterar Senha"), .name = QStringLiteral("btSenha")}},
-           .newRow = true},
-          {.caption = QStringLiteral("Vencimento"), .column = QStringLiteral("venci"), .kind = FieldKind::Date,
-           .captionHint = QStringLiteral(
-               "Quando o campo vencimente é preenchido o usuário tem até esta data para usar o sistema")},
-      },
-      {.columns = 2}, this);
-  QWidget* foto = Campos->grid({{.caption = QStringLiteral("Foto"), .column = QStringLiteral("imagem"),
-                                 .kind = FieldKind::Picture,
-                                 .buttons = {{.text = QStringLiteral("Carregar Imagem"), .name = QStringLiteral("btCarregarImagem")},
-                                             {.text = QStringLiteral("Excluir Imagem"), .name = QStringLiteral("btExcluirImagem")},
-                                             {.text = QStringLiteral("Webcam"), .name = QStringLiteral("btWebcam")}}}},
-                               {}, this);
+  const std::vector<ui::Field> camposUsuario = {
+      {.caption = QStringLiteral("Apelido / Usuário *"), .column = QStringLiteral("apelido"), .span = 2},
+      {.caption = QStringLiteral("Senha"), .column = QStringLiteral("senha"), .kind = FieldKind::Masked,
+       .buttons = {{.hint = QStringLiteral("Adicionar ou Alterar Senha"), .name = QStringLiteral("btSenha")}},
+       .newRow = true},
+      {.caption = QStringLiteral("Vencimento"), .column = QStringLiteral("venci"), .kind = FieldKind::Date,
+       .captionHint =
+           QStringLiteral("Quando o campo vencimente é preenchido o usuário tem até esta data para usar o sistema")},
+  };
+  const std::vector<ui::Field> campoFoto = {
+      {.caption = QStringLiteral("Foto"), .column = QStringLiteral("imagem"), .kind = FieldKind::Picture,
+       .buttons = {{.text = QStringLiteral("Carregar Imagem"), .name = QStringLiteral("btCarregarImagem")},
+                   {.text = QStringLiteral("Excluir Imagem"), .name = QStringLiteral("btExcluirImagem")},
+                   {.text = QStringLiteral("Webcam"), .name = QStringLiteral("btWebcam")}}},
+  };
   btAcessos = new QPushButton(QStringLiteral("Acessos"));
-  QWidget* acessos = Campos->grid({{.kind = FieldKind::Widget, .hint = QStringLiteral("Segurança e Acessos"),
-                                    .name = QStringLiteral("btAcessos"), .widget = btAcessos}},
-                                  {}, this);
-  QWidget* carimbos = Campos->grid(
-      {
-          {.caption = QStringLiteral("Data Cadastro"), .column = QStringLiteral("data_cad"),
-           .format = ui::ValueFormat::Date, .readOnly = true},
-          {.caption = QStringLiteral("Data Alteraração"), .column = QStringLiteral("dth_alter"),
-           .format = ui::ValueFormat::DateTime, .readOnly = true},
-      },
-      {.columns = 2}, this);
+  const std::vector<ui::Field> campoAcessos = {
+      {.kind = FieldKind::Widget, .hint = QStringLiteral("Segurança e Acessos"), .name = QStringLiteral("btAcessos"),
+       .widget = btAcessos},
+  };
+  const std::vector<ui::Field> carimbos = {
+      {.caption = QStringLiteral("Data Cadastro"), .column = QStringLiteral("data_cad"),
+       .format = ui::ValueFormat::Date, .readOnly = true},
+      {.caption = QStringLiteral("Data Alteraração"), .column = QStringLiteral("dth_alter"),
+       .format = ui::ValueFormat::DateTime, .readOnly = true},
+  };
+  QWidget* usuario = Campos->grid(camposUsuario, {.columns = 2}, this);
+  QWidget* foto = Campos->grid(campoFoto, {}, this);
+  QWidget* acessos = Campos->grid(campoAcessos, {}, this);
+  QWidget* datas = Campos->grid(carimbos, {.columns = 2}, this);
+  // Tab goes through the tables in their order, whatever their places.
+  for (const std::vector<ui::Field>* tabela : {&camposUsuario, &campoFoto, &campoAcessos, &carimbos})
+    for (const ui::Field& f : *tabela) m_paradas += Campos->tabStops(f.column.isEmpty() ? f.name : f.column);
 
   DBEditApelido = Campos->control<QLineEdit>(QStringLiteral("apelido"));
   DBEditSenha = Campos->control<QLineEdit>(QStringLiteral("senha"));
@@ -88,7 +92,7 @@ TAbaLogin::TAbaLogin(TServidorDados& dados, QWidget* parent) : QWidget(parent), 
   // The user's fields and stamps at the left, the way to the rights, the photo at the right.
   auto* esquerda = new QVBoxLayout;
   esquerda->addWidget(usuario);
-  esquerda->addWidget(carimbos);
+  esquerda->addWidget(datas);
   esquerda->addStretch();
   auto* linha = new QHBoxLayout(this);
   linha->setContentsMargins(6, 4, 6, 4);
@@ -103,11 +107,6 @@ TAbaLogin::TAbaLogin(TServidorDados& dados, QWidget* parent) : QWidget(parent), 
   // "Webcam" does nothing.
 }
 
-QList<QWidget*> TAbaLogin::Paradas() const {
-  QList<QWidget*> paradas;
-  for (const char* c : {"apelido", "senha", "venci", "imagem", "btAcessos", "data_cad", "dth_alter"})
-    paradas += Campos->tabStops(QString::fromLatin1(c));
-  return paradas;
-}
+QList<QWidget*> TAbaLogin::Paradas() const { return m_paradas; }
 
 }  // namespace velorin::staff

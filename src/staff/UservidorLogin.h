@@ -54,6 +54,7 @@ class TAbaLogin : public QWidget {
 
  private:
   TServidorDados& m_dados;
+  QList<QWidget*> m_paradas;
 };
 
 }  // namespace velorin::staff
