@@ -2,6 +2,7 @@
 #include "access/Ulogin.h"
 #include "core/Uinicio.h"
 #include "shell/UPrincipal.h"
+#include "staff/Uservidor.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   janelas.login = [] { return std::make_unique<velorin::access::TfrmLogin>(); };
   janelas.principal = [] {
     auto principal = std::make_unique<velorin::shell::Tfrmprincipal>();
-    // The staff record screen plugs in here: principal->FabricaServidor = [] { return new …; };
+    // A new staff record screen at each click: a top-level window that the main window frees on close.
+    principal->FabricaServidor = [] { return new velorin::staff::TfrmServidor; };
     return principal;
   };
   return velorin::core::ExecutarSistema(janelas);

@@ -96,7 +96,7 @@ TextBinding::TextBinding(DataSource& source, QLineEdit* edit, const QString& fie
     : FieldBinding(source, edit, field), m_maxChars(maxChars), m_format(format), m_displayOnly(displayOnly) {
   edit->setValidator(new Limit(*this, this));
   connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (!m_displayOnly) edited(text);
+    if (!m_displayOnly && !m_freeEntry) edited(text);
   });
   connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_shownChars = characterCount(text); });
   if (displayOnly) showReadOnly(edit, true);
@@ -117,9 +117,18 @@ void TextBinding::setDisplayOnly(bool displayOnly) {
   load();
 }
 
+void TextBinding::setFreeEntry(bool free) {
+  m_freeEntry = free;
+  QLineEdit* e = edit();
+  if (!e) return;
+  if (free) e->setReadOnly(false);
+  showReadOnly(e, !free && m_displayOnly);
+  load();
+}
+
 void TextBinding::load() {
   QLineEdit* e = edit();
-  if (!e || storing()) return;
+  if (!e || storing() || m_freeEntry) return;
   const db::Dataset* ds = dataset();
   e->setReadOnly(m_displayOnly || !ds || !ds->isOpen());
   const QString text = formatValue(current(), m_format);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -18,7 +19,6 @@
 #include <vector>
 
 class QLineEdit;
-class QWidget;
 
 namespace velorin::ui {
 
@@ -78,6 +78,11 @@ class TextBinding : public FieldBinding {
   bool isDisplayOnly() const { return m_displayOnly; }
   // A box that is read-only on grey most of the time and editable at a screen's moment.
   void setDisplayOnly(bool displayOnly);
+  // A box that shows its field but, for a while, takes a text of its own that is not stored (a
+  // code typed to look another row up): editable on white, left as typed while the mode lasts
+  // whatever the dataset does; leaving the mode shows the field again.
+  void setFreeEntry(bool free);
+  bool isFreeEntry() const { return m_freeEntry; }
   void load() override;
 
  private:
@@ -87,6 +92,7 @@ class TextBinding : public FieldBinding {
   int m_maxChars;
   ValueFormat m_format;
   bool m_displayOnly;
+  bool m_freeEntry = false;
   bool m_loading = false;
   qsizetype m_shownChars = 0;  // characters in the edit before the change being validated
 };

@@ -17,7 +17,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace velorin::ui {
 
@@ -26,7 +28,7 @@ namespace {
 QString keyOf(const Field& f) { return f.column.isEmpty() ? f.name : f.column; }
 
 // The widgets of a field that Tab visits, in order.
-QList<QWidget*> tabStops(QWidget* control, const std::vector<QAbstractButton*>& buttons) {
+QList<QWidget*> stopsOf(QWidget* control, const std::vector<QAbstractButton*>& buttons) {
   QList<QWidget*> stops;
   if (auto* radio = qobject_cast<RadioGroup*>(control)) {
     for (QRadioButton* b : radio->buttons()) stops.append(b);
@@ -151,13 +153,32 @@ void FieldForm::layOut(QWidget* page, const std::vector<Field>& fields, const Gr
   const int width = beside ? 2 : 1;  // grid columns per field column
   int row = 0;
   int col = 0;
+  int lastRow = 0;
+  std::set<std::pair<int, int>> taken;  // cells of fields that reach down into later rows
+  const auto fits = [&](int r, int c, int span, int rows) {
+    if (c + span > columns) return false;
+    for (int rr = r; rr < r + rows; ++rr)
+      for (int cc = c; cc < c + span; ++cc)
+        if (taken.count({rr, cc})) return false;
+    return true;
+  };
   QWidget* previous = nullptr;
   for (const Field& f : fields) {
     const int span = std::clamp(f.span, 1, columns);
-    if (col > 0 && (f.newRow || col + span > columns)) {
+    const int rows = std::max(1, f.rows);
+    if (col > 0 && f.newRow) {
       ++row;
       col = 0;
     }
+    while (!fits(row, col, span, rows)) {
+      if (++col + span > columns) {
+        ++row;
+        col = 0;
+      }
+    }
+    for (int rr = row; rr < row + rows; ++rr)
+      for (int cc = col; cc < col + span; ++cc) taken.insert({rr, cc});
+    lastRow = std::max(lastRow, row + rows - 1);
     Placed p = create(f, page);
 
     // The box with its buttons: beside it in a row, under one another beside a picture.
@@ -171,19 +192,20 @@ void FieldForm::layOut(QWidget* page, const std::vector<Field>& fields, const Gr
         boxRow->addLayout(buttons);
       }
     }
-    const Qt::Alignment vertical = f.kind == FieldKind::Check ? Qt::AlignBottom : Qt::AlignTop;
+    const Qt::Alignment vertical =
+        f.kind == FieldKind::Check || (f.caption.isEmpty() && !beside) ? Qt::AlignBottom : Qt::AlignTop;
     if (beside) {
       if (p.caption) grid->addWidget(p.caption, row, col * width, vertical | Qt::AlignLeft);
-      grid->addLayout(boxRow, row, col * width + 1, 1, span * width - 1);
+      grid->addLayout(boxRow, row, col * width + 1, rows, span * width - 1);
     } else {
       auto* cell = new QVBoxLayout;
       cell->setSpacing(2);
       if (p.caption) cell->addWidget(p.caption);
       cell->addLayout(boxRow);
-      if (f.kind != FieldKind::Picture) grid->addLayout(cell, row, col, 1, span, vertical);
-      else grid->addLayout(cell, row, col, 1, span);
+      if (f.kind != FieldKind::Picture) grid->addLayout(cell, row, col, rows, span, vertical);
+      else grid->addLayout(cell, row, col, rows, span);
     }
-    for (QWidget* stop : tabStops(p.control, p.buttons)) {
+    for (QWidget* stop : stopsOf(p.control, p.buttons)) {
       if (previous) QWidget::setTabOrder(previous, stop);
       previous = stop;
     }
@@ -191,7 +213,12 @@ void FieldForm::layOut(QWidget* page, const std::vector<Field>& fields, const Gr
     col += span;
   }
   for (int c = 0; c < columns; ++c) grid->setColumnStretch(c * width + width - 1, 1);
-  grid->setRowStretch(row + 1, 1);
+  grid->setRowStretch(lastRow + 1, 1);
+}
+
+QList<QWidget*> FieldForm::tabStops(const QString& column) const {
+  const auto it = m_fields.constFind(column);
+  return it == m_fields.constEnd() ? QList<QWidget*>() : stopsOf(it->control, it->buttons);
 }
 
 QWidget* FieldForm::control(const QString& column) const { return m_fields.value(column).control; }

@@ -56,6 +56,7 @@ struct Field {
   bool readOnly = false;           // Text: shown on grey, takes no input
   std::vector<FieldButton> buttons{};  // beside the box (under one another beside a picture)
   int span = 1;                    // grid columns the field takes
+  int rows = 1;                    // grid rows the field takes; the fields below flow around it
   bool newRow = false;             // starts a row of the grid
   Qt::Orientation orientation = Qt::Vertical;  // Radio: a column of buttons, or side by side
   QString name{};                  // the control's object name; the column when empty
@@ -71,8 +72,9 @@ struct GridOptions {
 
 // Builds a screen's bound fields from their table: creates each field's control, binds it to its
 // column of the data source and lays the fields out with Qt's grid layout, row by row in the
-// order of the table, which is also the order of Tab. A screen then finds a control, its binding,
-// caption or buttons by the column's name.
+// order of the table, which is also the order of Tab. A field without a caption stands level with
+// the boxes of its row. A screen then finds a control, its binding, caption or buttons by the
+// column's name.
 //
 //   ui::FieldForm form(*DsServidores);
 //   QWidget* upper = form.grid({
@@ -110,6 +112,9 @@ class FieldForm : public QObject {
   }
   QLabel* caption(const QString& column) const;
   QAbstractButton* button(const QString& column, int index = 0) const;
+  // The widgets of a field that Tab visits, in order: its box (each button of a radio group),
+  // then the buttons beside it that take the focus. For a screen that chains its grids.
+  QList<QWidget*> tabStops(const QString& column) const;
 
  private:
   struct Placed {

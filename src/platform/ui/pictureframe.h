@@ -27,19 +27,33 @@ class PictureFrame : public QFrame {
 
 // A picture frame bound to a bytes field holding a stored photo (see velorin::image). The photo
 // is decoded only when the field's bytes change, not at every change of state or row that
-// leaves them as they were.
+// leaves them as they were. A large photo (a camera's, megabytes) is decoded away from the
+// user-interface thread, once the record is shown, and only as large as the frame needs: the
+// record shows at once with the frame empty, the photo a moment later; a photo replaced
+// meanwhile is never shown.
 class PictureBinding : public FieldBinding {
   Q_OBJECT
  public:
+  // Photos from this size on are decoded in the background.
+  static constexpr qsizetype kBackgroundBytes = 256 * 1024;
+
   PictureBinding(DataSource& source, PictureFrame* frame, const QString& field);
   PictureFrame* frame() const { return static_cast<PictureFrame*>(widget()); }
   void load() override;
+  // A photo is being decoded in the background; pictureChanged tells when it shows.
+  bool isDecoding() const { return m_decoding; }
 
  Q_SIGNALS:
   void pictureChanged(const QImage& image);  // another photo was decoded (null: none)
 
  private:
-  QByteArray m_shown;  // the bytes the frame shows
+  void show(quint64 turn, const QImage& image);
+
+  QByteArray m_shown;         // the bytes the frame shows
+  QByteArrayView m_pending;   // the dataset's bytes of a large photo, until they are copied
+  bool m_waiting = false;     // m_pending holds the latest bytes
+  quint64 m_turn = 0;         // which decoding is the latest
+  bool m_decoding = false;
 };
 
 }  // namespace velorin::ui

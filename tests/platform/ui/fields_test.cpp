@@ -492,6 +492,59 @@ TEST_F(Fields, the_photo_is_decoded_only_when_its_bytes_change) {
   EXPECT_TRUE(binding->frame()->image().isNull());
 }
 
+// A photo of a camera's size: a PNG of noise, above the size decoded in the background.
+QByteArray largePhoto(QSize size) {
+  QImage img(size, QImage::Format_RGB32);
+  quint32 x = 12345;
+  for (int y = 0; y < img.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int c = 0; c < img.width(); ++c) line[c] = (x = x * 1664525u + 1013904223u) | 0xFF000000u;
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return image::encodePhoto(bytes, QStringLiteral("png"));
+}
+
+TEST_F(Fields, a_large_photo_shows_once_decoded_away_from_the_screen_and_a_replaced_one_never) {
+  const QByteArray grande = largePhoto(QSize(400, 300));
+  ASSERT_GE(grande.size(), ui::PictureBinding::kBackgroundBytes) << "precondition: large enough";
+  const int codigo = scalar(QStringLiteral("insert into servidores (nome, imagem) values ('Ana', :i) returning codigo"),
+                            {{"i", Param::bytes(grande)}})
+                         .toInt();
+  layout->addWidget(form->grid({{.caption = "Foto", .column = "imagem", .kind = FieldKind::Picture}}));
+  auto* binding = form->binding<ui::PictureBinding>(QStringLiteral("imagem"));
+  openEmpty();
+  ds->setValue(QStringLiteral("imagem"), image::encodePhoto(pngOf(QSize(8, 8), Qt::blue), QStringLiteral("png")));
+  ASSERT_EQ(binding->frame()->image().size(), QSize(8, 8));
+
+  QSignalSpy decoded(binding, &ui::PictureBinding::pictureChanged);
+  openServant(codigo);
+  EXPECT_TRUE(binding->isDecoding());
+  EXPECT_TRUE(binding->frame()->image().isNull()) << "not the previous photo meanwhile";
+  ASSERT_TRUE(test::waitFor([&] { return !binding->isDecoding(); }));
+  // Read no larger than it takes to fill the frame sharply: twice its size, its proportions kept.
+  const QSize frame = binding->frame()->contentsRect().size();
+  const QSize shown = binding->frame()->image().size();
+  ASSERT_LT(frame.width() * 2, 400) << "precondition: the photo is larger than the frame needs";
+  EXPECT_TRUE(shown.width() <= frame.width() * 2 && shown.height() <= frame.height() * 2) << shown.width();
+  EXPECT_TRUE(shown.width() >= frame.width() || shown.height() >= frame.height()) << "fills the frame";
+  EXPECT_NEAR(shown.width() * 300.0 / 400.0, shown.height(), 1.0);
+  EXPECT_EQ(decoded.size(), 2) << "the empty result, then the photo once";
+
+  // A photo replaced while it is being decoded is never shown.
+  decoded.clear();
+  ds->setValue(QStringLiteral("imagem"), largePhoto(QSize(420, 320)));
+  ASSERT_TRUE(binding->isDecoding());
+  ds->setValue(QStringLiteral("imagem"), image::encodePhoto(pngOf(QSize(5, 6), Qt::red), QStringLiteral("png")));
+  EXPECT_FALSE(binding->isDecoding());
+  QTest::qWait(300);  // time for the replaced decoding to finish
+  EXPECT_EQ(binding->frame()->image().size(), QSize(5, 6));
+  ASSERT_EQ(decoded.size(), 1);
+  EXPECT_EQ(decoded[0][0].value<QImage>().size(), QSize(5, 6));
+}
+
 // ---- The field table laid out ----------------------------------------------------------------------
 
 TEST_F(Fields, a_table_of_fields_lays_out_in_order_with_captions_hints_and_buttons) {
@@ -588,6 +641,27 @@ TEST_F(Fields, a_read_only_box_opens_for_typing_at_the_screens_moment) {
   EXPECT_EQ(codigo->palette().color(QPalette::Base), ui::kReadOnlyGrey);
 }
 
+TEST_F(Fields, a_free_entry_takes_a_text_that_is_not_stored_until_the_mode_ends) {
+  openEmpty();
+  QWidget* w = place({.caption = "Código", .column = "codigo", .right = true, .readOnly = true});
+  auto* codigo = qobject_cast<QLineEdit*>(w);
+  auto* binding = form->binding<ui::TextBinding>(QStringLiteral("codigo"));
+  binding->setFreeEntry(true);
+  EXPECT_FALSE(codigo->isReadOnly());
+  EXPECT_NE(codigo->palette().color(QPalette::Base), ui::kReadOnlyGrey);
+  QTest::keyClicks(codigo, QStringLiteral("-0a"));
+  EXPECT_EQ(codigo->text(), QStringLiteral("-0a"));
+  EXPECT_EQ(ds->state(), Dataset::State::Browsing) << "nothing typed reaches the row";
+  ds->close();
+  ds->open();
+  EXPECT_EQ(codigo->text(), QStringLiteral("-0a")) << "the dataset does not reload over it";
+
+  binding->setFreeEntry(false);
+  EXPECT_EQ(codigo->text(), QString());
+  EXPECT_TRUE(codigo->isReadOnly());
+  EXPECT_EQ(codigo->palette().color(QPalette::Base), ui::kReadOnlyGrey);
+}
+
 TEST_F(Fields, a_lookup_without_its_list_is_a_mistake_in_the_table) {
   EXPECT_THROW(form->grid({{.column = "idcargo", .kind = FieldKind::Lookup}}), std::invalid_argument);
 }
@@ -604,6 +678,44 @@ TEST_F(Fields, a_group_of_fields_beside_their_captions) {
   EXPECT_EQ(grid->itemAtPosition(0, 2)->widget(), form->caption(QStringLiteral("cnpjcpf")));
   openServant(addServant(QStringLiteral("cnpjcpf"), QStringLiteral("'123.456.789-09'")));
   EXPECT_EQ(form->control<QLineEdit>(QStringLiteral("cnpjcpf"))->text(), QStringLiteral("123.456.789-09"));
+}
+
+}  // namespace
+
+namespace {
+
+// Where each field's cell begins in the grid: row and column.
+QPoint cellOf(QGridLayout* grid, QWidget* control) {
+  for (int i = 0; i < grid->count(); ++i) {
+    int row = 0, col = 0, rows = 0, cols = 0;
+    grid->getItemPosition(i, &row, &col, &rows, &cols);
+    QLayout* cell = grid->itemAt(i)->layout();
+    if (cell && cell->indexOf(control) >= 0) return {col, row};
+    for (int j = 0; cell && j < cell->count(); ++j)
+      if (QLayout* inner = cell->itemAt(j)->layout(); inner && inner->indexOf(control) >= 0) return {col, row};
+  }
+  return {-1, -1};
+}
+
+TEST_F(Fields, a_field_of_two_rows_stands_beside_both_and_the_next_row_flows_around_it) {
+  QWidget* page = form->grid({{.caption = "Cargo", .column = "idcargo", .kind = FieldKind::Lookup,
+                               .list = sqlCargo.get(), .span = 2},
+                              {.caption = "Tipo Servidor", .column = "idtipo_servidor", .kind = FieldKind::Radio,
+                               .choices = kTipo, .rows = 2},
+                              {.column = "efetivo_simnao", .kind = FieldKind::Radio, .choices = kEfetivo,
+                               .newRow = true, .orientation = Qt::Horizontal},
+                              {.caption = "Setor", .column = "idsetor"},
+                              {.caption = "UF", .column = "uf"}},
+                             {.columns = 3});
+  auto* grid = qobject_cast<QGridLayout*>(page->layout());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(cellOf(grid, form->control("idcargo")), QPoint(0, 0));
+  EXPECT_EQ(cellOf(grid, form->control("idtipo_servidor")), QPoint(2, 0));
+  EXPECT_EQ(cellOf(grid, form->control("efetivo_simnao")), QPoint(0, 1));
+  EXPECT_EQ(cellOf(grid, form->control("idsetor")), QPoint(1, 1));
+  EXPECT_EQ(cellOf(grid, form->control("uf")), QPoint(0, 2)) << "column 2 of row 1 is taken";
+  EXPECT_EQ(form->tabStops("idtipo_servidor").size(), 3);
+  EXPECT_TRUE(form->tabStops("nothing").isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+// The staff record screen loading a servant with a 5 MB photo: from the code typed into "Código"
+// (and Tab) until the record and its three lists are shown, beside the same statements through raw
+// libpq on the same connection; then until the photo shows as well (decoded in the background),
+// beside those statements plus one decode of the photo. Also the opening of the screen, and how
+// often the photo is decoded per load.
+#include "benchutil.h"
+
+#include "core/UdmControle.h"
+#include "core/Udmdados.h"
+#include "core/Usessao.h"
+#include "platform/image/photo.h"
+#include "platform/ui/fieldform.h"
+#include "platform/ui/pictureframe.h"
+#include "staff/Uservidor.h"
+#include "staff/UservidorCadastro.h"
+#include "staff/UservidorLogin.h"
+
+#include <libpq-fe.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace velorin;
+
+namespace {
+
+constexpr int kRuns = 21;
+
+constexpr int kLargura = 4000;
+constexpr int kAltura = 3000;
+
+// A photo as a camera gives it: a 12-megapixel JPEG of about 5 MB, smooth shades with grain.
+QByteArray fotoGrande(qsizetype bytes) {
+  QImage img(kLargura, kAltura, QImage::Format_RGB32);
+  QRandomGenerator rng(42);
+  for (int y = 0; y < img.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const int grao = static_cast<int>(rng.bounded(48));
+      line[x] = qRgb((x / 16 + grao) & 0xFF, (y / 12 + grao) & 0xFF, ((x + y) / 28 + grao) & 0xFF);
+    }
+  }
+  QByteArray jpeg;
+  for (int quality = 70; quality <= 100 && jpeg.size() < bytes; quality += 2) {
+    jpeg.clear();
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPEG", quality);
+  }
+  return jpeg;
+}
+
+void preencher(PGconn* c, const QByteArray& foto) {
+  bench::execOrDie(c, "insert into cargo (nome) select 'CARGO ' || i from generate_series(1, 300) i");
+  bench::execOrDie(c, "insert into setor (nome) select 'SETOR ' || i from generate_series(1, 80) i");
+  bench::execOrDie(c, "insert into secretaria (nome) select 'SECRETARIA ' || i from generate_series(1, 40) i");
+  const QByteArray armazenada = image::encodePhoto(foto);
+  const char* values[] = {armazenada.constData()};
+  const int lengths[] = {static_cast<int>(armazenada.size())};
+  const int formats[] = {1};
+  PGresult* r = PQexecParams(c,
+                             "insert into servidores (nome, apelido, idcargo, idsetor, idsecr, idsecr_atuacao, imagem) "
+                             "values ('SERVIDOR COM FOTO', 'FOTO', 7, 3, 2, 5, $1)",
+                             1, nullptr, values, lengths, formats, 1);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+    std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
+    std::exit(1);
+  }
+  PQclear(r);
+}
+
+// The four statements of a load, as the screen runs them (binary results).
+int consultasCruas(PGconn* c, int codigo, QByteArray* foto) {
+  const QByteArray texto = QByteArray::number(codigo);
+  const char* values[] = {texto.constData()};
+  int linhas = 0;
+  PGresult* r = PQexecParams(c, "select * from servidores where codigo = $1", 1, nullptr, values, nullptr, nullptr, 1);
+  linhas += PQntuples(r);
+  if (foto) {
+    const int col = PQfnumber(r, "imagem");
+    *foto = QByteArray(PQgetvalue(r, 0, col), PQgetlength(r, 0, col));
+  }
+  PQclear(r);
+  for (const char* lista : {"select codigo,nome from cargo order by codigo", "select * from setor order by codigo",
+                            "select * from secretaria order by codigo"}) {
+    r = PQexecParams(c, lista, 0, nullptr, nullptr, nullptr, nullptr, 1);
+    linhas += PQntuples(r);
+    PQclear(r);
+  }
+  return linhas;
+}
+
+double mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString conninfo = bench::benchConninfo();
+  if (conninfo.isEmpty()) {
+    std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
+    return 2;
+  }
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", home.path().toUtf8());
+  core::TDmdados dados([conninfo] {
+    db::ConnectionParams p;
+    p.conninfo = conninfo;
+    return p;
+  });
+  if (!dados.DataBase.isOpen()) return 1;
+  dados.TConexao.stop();
+  core::TDmControle controle;
+  PGconn* raw = dados.DataBase.handle();  // one connection for both paths
+  const QByteArray foto = fotoGrande(5 * 1024 * 1024);
+  preencher(raw, foto);
+  PGresult* r = PQexec(raw, "select max(codigo) from servidores");
+  const int codigo = QByteArray(PQgetvalue(r, 0, 0)).toInt();
+  PQclear(r);
+
+  // Opening the screen: created, shown and painted, as "SERVIDOR" does it.
+  std::vector<double> abertura;
+  for (int i = 0; i < 5; ++i) {
+    QElapsedTimer t;
+    t.start();
+    staff::TfrmServidor tela;
+    tela.show();
+    tela.repaint();
+    abertura.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+  }
+
+  staff::TfrmServidor frm;
+  frm.show();
+  if (!QTest::qWaitForWindowExposed(&frm)) return 1;
+  frm.activateWindow();
+  for (int i = 0; i < 100 && QApplication::activeWindow() != &frm; ++i) QTest::qWait(10);
+  staff::TPaginaCadastro* cad = frm.TabCadastro;
+  auto* foto_ = cad->TabLogin->Campos->binding<ui::PictureBinding>(QStringLiteral("imagem"));
+  int decodificadas = 0;
+  QObject::connect(foto_, &ui::PictureBinding::pictureChanged, [&](const QImage& i) { decodificadas += !i.isNull(); });
+
+  std::vector<double> tela, telaComFoto, cru, cruComFoto;
+  int linhas = 0;
+  int decodificadasPorCarga = -1;
+  // Each timed path starts from the same state: the connection just used, nothing pending.
+  const auto aquecer = [&] {
+    QApplication::processEvents();
+    PQclear(PQexec(raw, "select 1"));
+  };
+  const auto pelaTela = [&] {
+    frm.Dados->NovoCadastro();  // the code box takes a code
+    cad->DBEditCodigo->setFocus();
+    aquecer();
+    decodificadas = 0;
+    QElapsedTimer t;
+    t.start();
+    cad->DBEditCodigo->setText(QString::number(codigo));
+    QTest::keyClick(cad->DBEditCodigo, Qt::Key_Tab);
+    frm.repaint();
+    tela.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    while (foto_->isDecoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    foto_->frame()->repaint();
+    telaComFoto.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    decodificadasPorCarga = std::max(decodificadasPorCarga, decodificadas);
+    return cad->DBEditNome->text() == QLatin1String("SERVIDOR COM FOTO") && !foto_->frame()->image().isNull();
+  };
+  const auto cruas = [&] {
+    aquecer();
+    QElapsedTimer t;
+    t.start();
+    linhas = consultasCruas(raw, codigo, nullptr);
+    cru.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+  };
+  // Interleaved, in turns of either order, so that both see the same state of the machine.
+  for (int i = 0; i < kRuns; ++i) {
+    if (i % 2) cruas();
+    if (!pelaTela()) {
+      std::fprintf(stderr, "the servant was not shown\n");
+      return 1;
+    }
+    if (i % 2 == 0) cruas();
+  }
+  // The least work that shows the photo as well: the statements and one decode of the whole photo.
+  for (int i = 0; i < kRuns; ++i) {
+    aquecer();
+    QElapsedTimer t;
+    t.start();
+    QByteArray armazenada;
+    consultasCruas(raw, codigo, &armazenada);
+    const QImage imagem = image::decodePhoto(armazenada);
+    cruComFoto.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    if (imagem.isNull()) return 1;
+  }
+
+  const double a = mediana(tela), af = mediana(telaComFoto), b = mediana(cru), c = mediana(cruComFoto);
+  std::printf("\nStaff record: code typed and Tab until the record and lists are shown (the photo is decoded in the "
+              "background) vs raw libpq; photo %.1f MB (%dx%d JPEG), %d list rows; median ms of %d runs\n",
+              static_cast<double>(foto.size()) / (1024.0 * 1024.0), kLargura, kAltura, linhas - 1, kRuns);
+  std::printf("%-44s %10s %10s %8s\n", "screen", "ms", "libpq ms", "ratio");
+  std::printf("%-44s %10.2f %10.2f %8.3f\n", "record and lists shown / the four statements", a, b, b > 0 ? a / b : 0.0);
+  std::printf("%-44s %10.2f %10.2f %8.3f\n", "photo shown too / statements + one decode", af, c, c > 0 ? af / c : 0.0);
+  std::printf("opening the screen (created, shown, painted): %.2f ms\n", mediana(abertura));
+  std::printf("photo decoded per load: %d%s\n", decodificadasPorCarga, decodificadasPorCarga == 1 ? "" : "  (expected 1)");
+  return 0;
+}

@@ -1,0 +1,62 @@
+#include "staff/UservidorRegras.h"
+
+#include "core/UdmControle.h"
+
+#include <limits>
+
+namespace velorin::staff {
+
+QString SqlNovoCadastro() { return QStringLiteral("select * from servidores where codigo=-1"); }
+
+TSqlCarga SqlCarregaServidor(TOrigemCarga origem) {
+  if (origem == TOrigemCarga::Codigo) return {QStringLiteral("select * from servidores where codigo =:id"), QStringLiteral("id")};
+  return {QStringLiteral("select * from servidores where codigo =:cd"), QStringLiteral("cd")};
+}
+
+int CodigoGravado(const QVariant& codigo) {
+  if (!codigo.isValid() || codigo.isNull()) return 0;
+  bool ok = false;
+  const qlonglong n = codigo.toLongLong(&ok);
+  return ok && n > 0 && n <= std::numeric_limits<int>::max() ? static_cast<int>(n) : 0;
+}
+
+bool RegistroNovo(const QVariant& codigo) { return CodigoGravado(codigo) < 1; }
+
+bool Vazio(const QVariant& texto) { return texto.isNull() || texto.toString().trimmed().isEmpty(); }
+
+std::optional<QString> ApelidoAoSalvar(const QVariant& apelido, const QVariant& nome) {
+  if (!Vazio(apelido)) return std::nullopt;
+  // Characters as the database counts them: a pair of surrogates is one and is never split.
+  const QString texto = nome.toString();
+  qsizetype fim = 0;
+  for (int n = 0; n < 15 && fim < texto.size(); ++n)
+    fim += texto.at(fim).isHighSurrogate() && fim + 1 < texto.size() && texto.at(fim + 1).isLowSurrogate() ? 2 : 1;
+  return texto.left(fim);
+}
+
+TCarimboServidor CarimbosAoSalvar(const QVariant& codigo, const QDate& dataServidor, const QTime& agora) {
+  TCarimboServidor c;
+  if (RegistroNovo(codigo)) c.data_cad = dataServidor;
+  c.dth_alter = QDateTime(dataServidor, agora);
+  return c;
+}
+
+std::optional<int> CodigoDigitado(const QString& texto) {
+  const QString t = texto.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  for (const QChar c : t)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+  const int codigo = CodigoGravado(t);
+  return codigo > 0 ? std::optional<int>(codigo) : std::nullopt;
+}
+
+QString DigitosCPFCNPJ(const QString& texto) {
+  QString digitos;
+  for (const QChar c : texto)
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digitos.append(c);
+  return digitos;
+}
+
+QString LimpaCPFCNPJ(const QString& texto) { return core::DmControle->FormataCPFCNPJ(DigitosCPFCNPJ(texto)); }
+
+}  // namespace velorin::staff

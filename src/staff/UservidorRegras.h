@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+#include <optional>
+
+namespace velorin::staff {
+
+// The staff record screen's name for the rights.
+inline const QString TelaServidor = QStringLiteral("frmServidor");
+
+// The empty result a new servant starts from (NovoCadastro).
+QString SqlNovoCadastro();
+
+// Where CarregaServidor is asked for a servant: the search page's list, or the "Código" box.
+enum class TOrigemCarga { Consulta, Codigo };
+// The statement that selects one servant by code, and the name of its parameter.
+struct TSqlCarga {
+  QString sql;
+  QString parametro;
+};
+TSqlCarga SqlCarregaServidor(TOrigemCarga origem);
+
+// A record with no stored row yet: no code, or a code below 1.
+bool RegistroNovo(const QVariant& codigo);
+// A stored servant's code, or 0 when the value is none (NULL, below 1, not a number).
+int CodigoGravado(const QVariant& codigo);
+
+// A name or user name that holds nothing but blanks counts as not filled in.
+bool Vazio(const QVariant& texto);
+// The user name a save gives a record whose user name is empty: the first 15 characters of the
+// name (all of it when shorter); nullopt when the record has one.
+std::optional<QString> ApelidoAoSalvar(const QVariant& apelido, const QVariant& nome);
+
+// The stamps of a save: `data_cad` for a new record, `dth_alter` at every save, both from the
+// server's date and the local time of day.
+struct TCarimboServidor {
+  std::optional<QDate> data_cad;
+  QDateTime dth_alter;
+};
+TCarimboServidor CarimbosAoSalvar(const QVariant& codigo, const QDate& dataServidor, const QTime& agora);
+
+// A code typed into the "Código" box: the servant's number, or nullopt when the text is not a
+// whole number above 0 that a code can be.
+std::optional<int> CodigoDigitado(const QString& texto);
+
+// The characters 0 to 9 of a typed tax number, in their order.
+QString DigitosCPFCNPJ(const QString& texto);
+// A typed tax number as the record keeps it: its digits punctuated as a CPF or CNPJ, or an
+// empty text after the control module told the user what is wrong with it.
+QString LimpaCPFCNPJ(const QString& texto);
+
+}  // namespace velorin::staff
