@@ -1,5 +1,8 @@
 #pragma once
 
+#include "staff/Ucep.h"
+
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -67,8 +70,10 @@ class TPaginaCadastro : public QWidget {
   void ExcluiServidor();
   // "Imprimir": the registration sheet (UservidorFicha.cpp).
   void btImprimirClick();
-  // Enter in "CEP" and the small button beside it (UservidorCadastroCep.cpp).
+  // Enter in "CEP" and the small button beside it (UservidorCadastroCep.cpp): the postal-code
+  // service fills the address; `OpcoesCep` says where its address is set and how long it may take.
   void PesquisaCep();
+  TOpcoesCep OpcoesCep;
   void btCargoClick();
   void btSetorClick();
   void btSecretariaClick();
@@ -85,8 +90,10 @@ class TPaginaCadastro : public QWidget {
   void EncadeiaTab();
   void NovoCadastroPronto();
   void DsServidoresDataChange();
+  void CepProcurado(const TRespostaCep& resposta);
 
   TServidorDados& m_dados;
+  QPointer<QObject> m_procuraCep;  // the lookup running, if any
 };
 
 }  // namespace velorin::staff
