@@ -255,6 +255,23 @@ TEST_F(Consulta, the_panel_the_list_and_their_captions) {
   EXPECT_FALSE(con()->PFiltroLinha2->isVisible());
 }
 
+TEST_F(Consulta, tab_goes_through_the_panel_in_its_order_then_to_the_list) {
+  conceder();
+  abrirConsulta();
+  filtro(true);
+  con()->EditNome->setFocus();
+  QStringList ordem{QStringLiteral("EditNome")};
+  for (int i = 0; i < 20 && ordem.last() != QLatin1String("DBGrid1"); ++i) {
+    tecla(Qt::Key_Tab);
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    const QString nome = qobject_cast<QRadioButton*>(w) ? w->parentWidget()->objectName() : w->objectName();
+    if (nome != ordem.last()) ordem << nome;
+  }
+  EXPECT_EQ(ordem, (QStringList{"EditNome", "Ordem", "btEncontrar", "EditCPF", "EditMatri", "EditPortaria",
+                                "EditContrato", "DBLookupSecretaria", "DBLookupSetor", "Filtro", "DBGrid1"}));
+}
+
 // Each control of the panel gets the room it needs, with one row and with two, and the list
 // takes the rest of the window. VELORIN_SHOTS=<folder> also writes each view as a picture.
 TEST_F(Consulta, everything_fits_the_window_with_one_row_and_with_two) {
