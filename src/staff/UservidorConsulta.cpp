@@ -239,6 +239,7 @@ void TPaginaConsulta::TextoMudou() {
 
 void TPaginaConsulta::FiltroClick() {
   const bool com = Filtro->code() == kComFiltro;
+  if (com == !PFiltroLinha2->isHidden()) return;  // the button already checked: no choice made
   PFiltro->setFixedHeight(com ? kAlturaComFiltro : kAlturaSemFiltro);
   PFiltroLinha2->setVisible(com);
   if (com) return;

@@ -555,6 +555,7 @@ TEST_F(Consulta, sem_filtro_empties_the_second_row_and_closes_the_lists_of_the_r
 
   clicar(frm->btPesquisar);
   filtro(true);
+  filtro(true);  // clicked again: no choice made, nothing changes
   escolher(con()->DBLookupSecretaria, QStringLiteral("SAUDE"));
   escolher(con()->DBLookupSetor, QStringLiteral("RH"));
   for (QLineEdit* e : {con()->EditMatri, con()->EditPortaria, con()->EditContrato, con()->EditCPF})
@@ -569,6 +570,10 @@ TEST_F(Consulta, sem_filtro_empties_the_second_row_and_closes_the_lists_of_the_r
   EXPECT_TRUE(frm->Dados->sqlCargo->isOpen()) << "the job title list stays";
   EXPECT_FALSE(con()->DBLookupSecretaria->key().isValid());
   EXPECT_FALSE(con()->DBLookupSetor->key().isValid());
+  frm->Dados->RecarregaSetor();
+  filtro(false);
+  EXPECT_TRUE(frm->Dados->sqlSetor->isOpen()) << "\"Sem Filtro\" clicked again is no choice: the list stays";
+  frm->Dados->sqlSetor->close();
 
   // The register page shows blank names; the record keeps its keys and is not being changed.
   clicar(frm->btDadosInicial);
