@@ -14,6 +14,7 @@
 #include "staff/UservidorHistorico.h"
 #include "staff/UservidorLogin.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -285,6 +286,8 @@ void TPaginaCadastro::EncadeiaTab() {
 void TPaginaCadastro::TabCadastroShow() {
   TabHistorico->EscondePainel();
   PageDados->setCurrentWidget(TabIdentificacao);
+  // Back from another page (a servant opened from the search), the clerk types in the name next.
+  if (!isAncestorOf(QApplication::focusWidget())) DBEditNome->setFocus();
 }
 
 void TPaginaCadastro::DsServidoresDataChange() { btSalvar->setEnabled(m_dados.Editando()); }

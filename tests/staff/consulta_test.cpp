@@ -698,6 +698,7 @@ TEST_P(Abre, the_chosen_servant_on_the_register_page_and_an_empty_list_opens_not
       << "the lists are loaded with the record";
   EXPECT_EQ(frm->PRodape->text(), QStringLiteral("F2 Salvar  |  F5 Novo  |  F4 Buscar  |   Esc Sair"));
   EXPECT_EQ(frm->lbPosicao->x(), 57);
+  EXPECT_EQ(QApplication::focusWidget(), cad()->DBEditNome) << "the clerk types in the name next";
 
   // The list is as it was when the clerk comes back; the next search replaces it.
   clicar(frm->btPesquisar);
