@@ -1,6 +1,10 @@
 #pragma once
 
+#include "reports/Uimpressao.h"
+
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -56,6 +60,8 @@ class TPaginaCadastro : public QWidget {
   QToolButton* BtBuscar;
   QCheckBox* ckDesigner;
   QToolButton* btImprimir;
+  // The print operation of the registration sheet, made at the first print.
+  std::unique_ptr<reports::TImpressao> Impressao;
 
   // Whenever the page becomes the one shown.
   void TabCadastroShow();
