@@ -1,7 +1,10 @@
 #include "staff/UservidorHistoricoRegras.h"
 
 #include <QPainter>
+#include <QFontMetrics>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace velorin::staff {
 
@@ -21,7 +24,13 @@ namespace {
 // The text's lines laid out from the top of a box of that size, as many as start inside it:
 // the one the box cuts included. Line breaks typed in the note (LF, CR LF, CR) break lines.
 void Diagrama(QTextLayout& layout, const QString& texto, const QFont& fonte, const QSize& caixa) {
-  QString t = texto;
+  // Only the beginning of a long note can show: the lines that fit, at most a few characters to
+  // each pixel of a line, so that a note of any length costs the same to draw.
+  const QFontMetrics fm(fonte);
+  const qsizetype cabe = qsizetype(caixa.height() / std::max(1, fm.height()) + 1) * (caixa.width() + 1) * 4;
+  qsizetype fim = std::min(texto.size(), cabe);
+  if (fim < texto.size() && fim > 0 && texto.at(fim - 1).isHighSurrogate()) --fim;
+  QString t = texto.left(fim);
   t.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
   t.replace(QLatin1Char('\r'), QChar::LineSeparator);
   t.replace(QLatin1Char('\n'), QChar::LineSeparator);
