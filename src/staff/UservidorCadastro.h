@@ -1,9 +1,12 @@
 #pragma once
 
+#include "reports/Uimpressao.h"
 #include "staff/Ucep.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -59,6 +62,8 @@ class TPaginaCadastro : public QWidget {
   QToolButton* BtBuscar;
   QCheckBox* ckDesigner;
   QToolButton* btImprimir;
+  // The print operation of the registration sheet, made at the first print.
+  std::unique_ptr<reports::TImpressao> Impressao;
 
   // Whenever the page becomes the one shown.
   void TabCadastroShow();
