@@ -19,6 +19,8 @@
 #include <QShowEvent>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace velorin::staff {
 
 namespace {
@@ -37,11 +39,12 @@ constexpr int kMarcadorConsulta = 315;
 QToolButton* botaoTitulo(QWidget* barra, const QString& texto, int x, int largura) {
   auto* b = new QToolButton(barra);
   b->setText(texto);
-  b->setGeometry(x, 4, largura, kBotaoTitulo);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::PointingHandCursor);
   b->setFont(ui::arialFont(13));
+  // As tall as its text needs where the face that stands in for Arial is taller.
+  b->setGeometry(x, 4, largura, std::max(kBotaoTitulo, b->sizeHint().height()));
   ui::setColour(b, QPalette::ButtonText, Qt::white);
   return b;
 }
@@ -109,7 +112,7 @@ void TfrmServidor::CriaBarraTitulo() {
   lbPosicao->setFont(ui::arialFont(13));
   ui::setColour(lbPosicao, QPalette::WindowText, Qt::white);
   lbPosicao->adjustSize();
-  lbPosicao->move(kMarcadorCadastro, kBotaoTitulo + 2);
+  lbPosicao->move(kMarcadorCadastro, btDadosInicial->geometry().bottom() - 1);  // just under the buttons
 
   auto* form = new ui::FieldForm(*Dados->DsServidores, this);
   QWidget* inativo = form->grid({{.caption = QStringLiteral("Inativar"), .column = QStringLiteral("inativo"),

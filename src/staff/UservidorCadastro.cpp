@@ -10,10 +10,12 @@
 #include "registries/usecretaria.h"
 #include "registries/usetor.h"
 #include "staff/Ucep.h"
+#include "staff/UservidorColuna.h"
 #include "staff/UservidorDados.h"
 #include "staff/UservidorHistorico.h"
 #include "staff/UservidorLogin.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -41,9 +43,6 @@ const QString kCadastrarEspecialidade = QStringLiteral("Cadastrar Especialidade"
 // Placed beside the last rows of the upper area, but reached after the lower page control.
 const QString kTipoServidor = QStringLiteral("idtipo_servidor");
 
-const QColor kTerracota(208, 129, 102);
-constexpr int kLarguraBotoes = 70;
-constexpr int kAlturaBotao = 60;
 
 // The upper area, in the order of Tab: twelve grid columns, so that each box gets the width its
 // content needs.
@@ -123,19 +122,6 @@ std::vector<TAbaDados> abasDeTexto() {
         {.caption = t("Conta"), .column = t("conta_numero")},
         {.caption = t("Banco"), .column = t("banco"), .span = 2}}},
   };
-}
-
-QToolButton* botaoColuna(QWidget* painel, const QString& texto, QStyle::StandardPixmap figura) {
-  auto* b = new QToolButton(painel);
-  b->setObjectName(QStringLiteral("bt") + texto);
-  b->setText(texto);
-  b->setIcon(painel->style()->standardIcon(figura));
-  b->setIconSize(QSize(24, 24));
-  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  b->setAutoRaise(true);
-  b->setFixedSize(kLarguraBotoes, kAlturaBotao);
-  b->setFocusPolicy(Qt::NoFocus);  // the focus stays in the boxes, as with flat picture buttons
-  return b;
 }
 
 // A focus that leaves a box for another control of the window (not for a popup, another window
@@ -231,21 +217,14 @@ QWidget* TPaginaCadastro::CriaDados() {
 }
 
 QWidget* TPaginaCadastro::CriaBotoes() {
-  PBotoes = new QWidget(this);
-  PBotoes->setObjectName(QStringLiteral("PBotoes"));
-  PBotoes->setFixedWidth(kLarguraBotoes);
-  ui::fillBackground(PBotoes, kTerracota);
-  PBotoes->setFont(ui::arialNarrowFont(12));
-  PBotoes->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"
-                                        "QToolButton:disabled { color: #EBC9BD; }"
-                                        "QCheckBox { color: white; }"));
-  btNovo = botaoColuna(PBotoes, QStringLiteral("Novo"), QStyle::SP_FileIcon);
-  btSalvar = botaoColuna(PBotoes, QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton);
-  BtExcluir = botaoColuna(PBotoes, QStringLiteral("Excluir"), QStyle::SP_TrashIcon);
+  PBotoes = ColunaBotoes(this);
+  btNovo = BotaoColuna(PBotoes, QStringLiteral("Novo"), QStyle::SP_FileIcon);
+  btSalvar = BotaoColuna(PBotoes, QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton);
+  BtExcluir = BotaoColuna(PBotoes, QStringLiteral("Excluir"), QStyle::SP_TrashIcon);
   BtExcluir->setObjectName(QStringLiteral("BtExcluir"));
-  BtBuscar = botaoColuna(PBotoes, QStringLiteral("Buscar"), QStyle::SP_FileDialogContentsView);
+  BtBuscar = BotaoColuna(PBotoes, QStringLiteral("Buscar"), QStyle::SP_FileDialogContentsView);
   BtBuscar->setObjectName(QStringLiteral("BtBuscar"));
-  btImprimir = botaoColuna(PBotoes, QStringLiteral("Imprimir"), QStyle::SP_FileDialogDetailedView);
+  btImprimir = BotaoColuna(PBotoes, QStringLiteral("Imprimir"), QStyle::SP_FileDialogDetailedView);
   ckDesigner = new QCheckBox(QStringLiteral("Designer"), PBotoes);
   ckDesigner->setObjectName(QStringLiteral("ckDesigner"));
   ckDesigner->setFocusPolicy(Qt::NoFocus);
@@ -285,6 +264,8 @@ void TPaginaCadastro::EncadeiaTab() {
 void TPaginaCadastro::TabCadastroShow() {
   TabHistorico->EscondePainel();
   PageDados->setCurrentWidget(TabIdentificacao);
+  // Back from another page (a servant opened from the search), the clerk types in the name next.
+  if (!isAncestorOf(QApplication::focusWidget())) DBEditNome->setFocus();
 }
 
 void TPaginaCadastro::DsServidoresDataChange() { btSalvar->setEnabled(m_dados.Editando()); }

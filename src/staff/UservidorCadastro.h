@@ -1,6 +1,12 @@
 #pragma once
 
+#include "reports/Uimpressao.h"
+#include "staff/Ucep.h"
+
+#include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -56,6 +62,8 @@ class TPaginaCadastro : public QWidget {
   QToolButton* BtBuscar;
   QCheckBox* ckDesigner;
   QToolButton* btImprimir;
+  // The print operation of the registration sheet, made at the first print.
+  std::unique_ptr<reports::TImpressao> Impressao;
 
   // Whenever the page becomes the one shown.
   void TabCadastroShow();
@@ -67,8 +75,10 @@ class TPaginaCadastro : public QWidget {
   void ExcluiServidor();
   // "Imprimir": the registration sheet (UservidorFicha.cpp).
   void btImprimirClick();
-  // Enter in "CEP" and the small button beside it (UservidorCadastroCep.cpp).
+  // Enter in "CEP" and the small button beside it (UservidorCadastroCep.cpp): the postal-code
+  // service fills the address; `OpcoesCep` says where its address is set and how long it may take.
   void PesquisaCep();
+  TOpcoesCep OpcoesCep;
   void btCargoClick();
   void btSetorClick();
   void btSecretariaClick();
@@ -85,8 +95,10 @@ class TPaginaCadastro : public QWidget {
   void EncadeiaTab();
   void NovoCadastroPronto();
   void DsServidoresDataChange();
+  void CepProcurado(const TRespostaCep& resposta);
 
   TServidorDados& m_dados;
+  QPointer<QObject> m_procuraCep;  // the lookup running, if any
 };
 
 }  // namespace velorin::staff

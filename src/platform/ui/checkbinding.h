@@ -7,7 +7,7 @@ class QCheckBox;
 namespace velorin::ui {
 
 // A check box bound to a field: checked stores `checkedValue`, unchecked `uncheckedValue` (1 and
-// 0). Any other stored value, NULL too, shows unchecked.
+// 0, or true and false for a boolean column). Any other stored value, NULL too, shows unchecked.
 class CheckBinding : public FieldBinding {
   Q_OBJECT
  public:

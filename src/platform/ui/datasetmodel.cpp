@@ -81,21 +81,35 @@ class CellPainter : public QStyledItemDelegate {
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-    if (text.isEmpty()) return;
+    const CellDraw* draw = ownerDraw(index);
+    if (text.isEmpty() && !draw) return;
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect area = opt.rect.adjusted(margin, 0, -margin, 0);
-    const QFontMetrics& fm = opt.fontMetrics;
-    int x = area.left();
-    if (opt.displayAlignment & Qt::AlignRight) x = area.right() + 1 - fm.horizontalAdvance(text);
-    const int y = area.top() + (area.height() - fm.height()) / 2 + fm.ascent();
     const bool selected = opt.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     painter->save();
-    painter->setClipRect(area, Qt::IntersectClip);
     painter->setFont(opt.font);
     painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(QPoint(x, y), text);
+    if (draw) {
+      painter->setClipRect(opt.rect, Qt::IntersectClip);
+      (*draw)(*painter, area, text);
+    } else {
+      const QFontMetrics& fm = opt.fontMetrics;
+      int x = area.left();
+      if (opt.displayAlignment & Qt::AlignRight) x = area.right() + 1 - fm.horizontalAdvance(text);
+      const int y = area.top() + (area.height() - fm.height()) / 2 + fm.ascent();
+      painter->setClipRect(area, Qt::IntersectClip);
+      painter->drawText(QPoint(x, y), text);
+    }
     painter->restore();
+  }
+
+ private:
+  static const CellDraw* ownerDraw(const QModelIndex& index) {
+    const auto* model = qobject_cast<const DatasetModel*>(index.model());
+    if (!model || index.column() < 0 || index.column() >= model->columnCount()) return nullptr;
+    const CellDraw& draw = model->columns()[static_cast<size_t>(index.column())].draw;
+    return draw ? &draw : nullptr;
   }
 };
 

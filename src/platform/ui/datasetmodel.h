@@ -7,16 +7,26 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
 #include <vector>
+
+class QPainter;
 
 namespace velorin::ui {
 
-// One column of a grid: the field it shows (by name), its title and width in pixels.
+// Draws a cell's content in place of the grid's one line of text (an owner-drawn cell). It runs
+// once the cell's background and selection are painted, with the painter clipped to the cell and
+// set to the cell's font and text colour; `area` is the cell less the margins the grid's texts keep.
+using CellDraw = std::function<void(QPainter& painter, const QRect& area, const QString& text)>;
+
+// One column of a grid: the field it shows (by name), its title and width in pixels, and how its
+// cells are drawn when not as one line of text.
 struct GridColumn {
   QString field;
   QString title;
   int width = 64;
   ValueFormat format = ValueFormat::Auto;
+  CellDraw draw = {};  // empty: the value on one line
 };
 
 // Read-only rows of a dataset for a grid: each cell is read from the dataset when shown, no copy

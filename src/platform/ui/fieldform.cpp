@@ -100,7 +100,7 @@ FieldForm::Placed FieldForm::create(const Field& f, QWidget* page) {
     }
     case FieldKind::Check: {
       auto* box = new QCheckBox(f.caption, page);
-      p.binding = ds.bind<CheckBinding>(box, f.column);
+      p.binding = ds.bind<CheckBinding>(box, f.column, f.checked, f.unchecked);
       p.control = box;
       break;
     }

@@ -27,7 +27,7 @@ enum class FieldKind {
   Money,    // MoneyBox, MoneyBinding: 1.234,50, right-aligned
   Combo,    // editable QComboBox, ComboBinding: `entries`, or any text up to the column's length
   Radio,    // RadioGroup, RadioBinding: one code per button of `choices`
-  Check,    // QCheckBox captioned with `caption`, CheckBinding: 1 checked, 0 unchecked
+  Check,    // QCheckBox captioned with `caption`, CheckBinding: `checked` ticked, `unchecked` cleared
   Lookup,   // LookupCombo over `list`, LookupBinding: shows `nome`, stores `codigo`
   Picture,  // PictureFrame, PictureBinding: the stored photo, stretched and centred
   Widget,   // `widget` as it is, placed with its caption (a list, a large button); no binding
@@ -61,6 +61,8 @@ struct Field {
   Qt::Orientation orientation = Qt::Vertical;  // Radio: a column of buttons, or side by side
   QString name{};                  // the control's object name; the column when empty
   QWidget* widget = nullptr;       // Widget
+  QVariant checked = 1;            // Check: stored when ticked (true for a boolean column)
+  QVariant unchecked = 0;          // Check: stored when cleared (false for a boolean column)
 };
 
 enum class Captions { Above, Beside };

@@ -335,6 +335,49 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"lookup_cleared_with_backspace", kCargo, "$vigia", pressing(Qt::Key_Backspace), "", "NULL"}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// A check box over a boolean column: true when ticked, false when cleared, NULL shown cleared.
+TEST_F(Fields, check_over_a_boolean_column_stores_true_and_false) {
+  const int servidor = addServant(QStringLiteral("nome"), QStringLiteral("'Ana Souza'"));
+  const auto linha = [&](const QString& abrir) {
+    return scalar(QStringLiteral("insert into acessos (idfunc, idform, abrir) values (:u, 'frmCargo', %1) returning codigo")
+                      .arg(abrir),
+                  {{"u", Param::integer(servidor)}})
+        .toInt();
+  };
+  const auto abrirGravado = [&](int codigo) {
+    const QVariant v = scalar(QStringLiteral("select abrir::text from acessos where codigo=:c"), {{"c", Param::integer(codigo)}});
+    return v.isNull() ? QStringLiteral("NULL") : v.toString();
+  };
+  const auto abre = [&](int codigo) {
+    ds->close();
+    ds->setSql(QStringLiteral("select * from acessos where codigo=:c"));
+    ds->setParam(QStringLiteral("c"), Param::integer(codigo));
+    ds->open();
+  };
+  const int nulo = linha(QStringLiteral("null"));
+  const int verdadeiro = linha(QStringLiteral("true"));
+  const int falso = linha(QStringLiteral("false"));
+  abre(nulo);
+  QWidget* w = place({.caption = "Pode Abrir", .column = "abrir", .kind = FieldKind::Check, .checked = true,
+                      .unchecked = false});
+  EXPECT_EQ(shown(w), QStringLiteral("[ ]"));
+  abre(verdadeiro);
+  EXPECT_EQ(shown(w), QStringLiteral("[x]"));
+  abre(falso);
+  EXPECT_EQ(shown(w), QStringLiteral("[ ]"));
+  ASSERT_EQ(ds->state(), Dataset::State::Browsing);
+
+  abre(nulo);
+  clickCheck(w);
+  EXPECT_EQ(shown(w), QStringLiteral("[x]"));
+  ASSERT_NO_THROW(ds->post());
+  EXPECT_EQ(abrirGravado(nulo), QStringLiteral("true"));
+  clickCheck(w);
+  ASSERT_NO_THROW(ds->post());
+  EXPECT_EQ(abrirGravado(nulo), QStringLiteral("false"));
+  EXPECT_EQ(shown(w), QStringLiteral("[ ]"));
+}
+
 // ---- The first keystroke, and a closed dataset ----------------------------------------------------
 
 struct InputCase {
