@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks against a throwaway PostgreSQL cluster on a free loopback port.
+# bench/run.sh documentos consulta runs only the benchmarks whose names hold one of the words.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
@@ -23,6 +24,12 @@ export VELORIN_BENCH_TLS_CONNINFO="host=localhost port=$port user=postgres dbnam
 build/bench/tools/velorin-admin/velorin-admin --conninfo "$conninfo" init >/dev/null
 export QT_QPA_PLATFORM=offscreen
 for b in $(find build/bench/bench -maxdepth 2 -type f -executable -name '*bench*' | sort); do
-  echo "== $(basename "$b")"
+  name=$(basename "$b")
+  if [ $# -gt 0 ]; then
+    wanted=0
+    for w in "$@"; do case "$name" in *"$w"*) wanted=1 ;; esac; done
+    [ $wanted -eq 1 ] || continue
+  fi
+  echo "== $name"
   VELORIN_BENCH_CONNINFO=$conninfo "$b"
 done

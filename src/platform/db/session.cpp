@@ -383,7 +383,9 @@ void Session::close() {
 bool Session::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
 
 void Session::cancel() {
-  if (m_busy) m_cancelRequested = true;
+  if (!m_busy || m_cancelRequested) return;
+  m_cancelRequested = true;
+  Q_EMIT cancelRequested();
 }
 
 Session::Answer Session::await(std::optional<Clock::time_point> deadline) {

@@ -190,6 +190,11 @@ class Session : public QObject {
   void aboutToClose();
   // A connection that failed under a statement was closed (after aboutToClose).
   void connectionLost();
+  // A cancel was asked for the statement in flight (once a statement). The server may finish
+  // the statement all the same: it ignores a cancel that comes while it is still receiving the
+  // statement. A caller that must store nothing once a cancel was asked runs it in a transaction
+  // and rolls back.
+  void cancelRequested();
 
  private:
   class Wait;

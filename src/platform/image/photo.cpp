@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace velorin::image {
 namespace {
 
@@ -32,7 +34,78 @@ QImage readImage(QByteArrayView bytes, const QByteArray& format) {
   return image;
 }
 
+quint8 byteAt(QByteArrayView f, qsizetype i) { return static_cast<quint8>(f[i]); }
+
+// Walks a JPEG file's markers from its start: the segments by their lengths, the entropy-coded
+// data after each start of scan up to the next marker (stuffed 00 and restart markers belong to
+// the data). True once the end-of-image marker is reached. Stray bytes between segments are
+// passed over, as decoders pass over them.
+bool reachesEndOfImage(QByteArrayView f) {
+  const qsizetype n = f.size();
+  qsizetype i = 2;  // after the start-of-image marker
+  const auto nextFF = [&](qsizetype from) {
+    const void* p = from < n ? std::memchr(f.data() + from, 0xFF, static_cast<size_t>(n - from)) : nullptr;
+    return p ? static_cast<const char*>(p) - f.data() : n;
+  };
+  for (;;) {
+    i = nextFF(i);
+    while (i < n && byteAt(f, i) == 0xFF) ++i;  // fill bytes before a marker
+    if (i >= n) return false;
+    const quint8 marker = byteAt(f, i++);
+    if (marker == 0xD9) return true;
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (i + 2 > n) return false;
+    const qsizetype length = (qsizetype(byteAt(f, i)) << 8) | byteAt(f, i + 1);
+    if (length < 2 || i + length > n) return false;
+    i += length;
+    if (marker != 0xDA) continue;
+    for (;;) {  // the scan's data, up to a marker that is not part of it
+      i = nextFF(i);
+      if (i + 1 >= n) return false;
+      const quint8 next = byteAt(f, i + 1);
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        i += 2;
+      } else if (next == 0xFF) {
+        ++i;
+      } else {
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+qint64 maxPhotoPixels() {
+  const qint64 megabytes = QImageReader::allocationLimit() > 0 ? QImageReader::allocationLimit() : 128;
+  return megabytes * 1024 * 1024 / 4;
+}
+
+JpegCheckResult checkJpegPicture(QByteArrayView file) {
+  JpegCheckResult r;
+  const bool startsAsJpeg = file.size() >= 3 && byteAt(file, 0) == 0xFF && byteAt(file, 1) == 0xD8 &&
+                            byteAt(file, 2) == 0xFF;
+  if (!startsAsJpeg) {
+    r.problem = JpegCheck::NotJpeg;
+    return r;
+  }
+  QByteArray data = QByteArray::fromRawData(file.data(), file.size());
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "jpeg");
+  reader.setDecideFormatFromContent(false);
+  r.size = reader.size();
+  if (!r.size.isValid()) {
+    r.problem = reachesEndOfImage(file) ? JpegCheck::Undecodable : JpegCheck::Truncated;
+  } else if (qint64(r.size.width()) * r.size.height() > maxPhotoPixels()) {
+    r.problem = JpegCheck::TooLarge;
+  } else if (!reachesEndOfImage(file)) {
+    r.problem = JpegCheck::Truncated;
+  } else if (decodePhoto(encodePhoto(file.toByteArray())).isNull()) {
+    r.problem = JpegCheck::Undecodable;
+  }
+  return r;
+}
 
 PhotoParts splitPhoto(QByteArrayView stored) {
   PhotoParts parts;

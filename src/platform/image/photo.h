@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace velorin::image {
@@ -26,5 +27,23 @@ QImage decodePhoto(QByteArrayView stored);
 
 // The stored form of a picture file of the given kind ("jpeg").
 QByteArray encodePhoto(const QByteArray& pictureFile, const QString& kind = QStringLiteral("jpeg"));
+
+// Whether a file is a whole JPEG picture that decodePhoto shows once it is stored: what a photo
+// must be before it is accepted.
+enum class JpegCheck {
+  Ok,
+  NotJpeg,     // another kind of file (a PNG renamed .jpg, a text)
+  Truncated,   // the picture stops before its end marker: cut short or damaged
+  TooLarge,    // it declares more pixels than the decoder takes (a small file may declare millions)
+  Undecodable, // whole, yet the decoder cannot read it
+};
+struct JpegCheckResult {
+  JpegCheck problem = JpegCheck::Ok;
+  QSize size;  // the size the picture declares, once its header was read
+};
+JpegCheckResult checkJpegPicture(QByteArrayView file);
+// The most pixels a photo may have: what the image reader's allocation limit lets it decode
+// into a 32-bit image.
+qint64 maxPhotoPixels();
 
 }  // namespace velorin::image
