@@ -167,7 +167,9 @@ class Historico : public ServidorTest {
     EXPECT_TRUE(escolhido) << "no entry " << entrada.toStdString();
   }
   void digitarNota(const QString& texto) {
-    ASSERT_TRUE(aba()->MemoNota->hasFocus()) << "the text box takes the focus";
+    // The window may become active again only after the menu has closed (the platform tells it
+    // later); the focus given to the box is then restored to it.
+    ASSERT_TRUE(test::waitFor([&] { return aba()->MemoNota->hasFocus(); }, 3000)) << "the text box takes the focus";
     test::typeText(aba()->MemoNota, texto);
   }
   void limparNota() {
