@@ -38,8 +38,11 @@ class LookupCombo : public QComboBox {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  class Entries;
+
   void reload();
 
+  Entries* m_entries = nullptr;
   QPointer<db::Dataset> m_list;
   QString m_displayField;
   QString m_keyField;
