@@ -3,9 +3,8 @@
 // surname, a rare one, a rare text found only by the second attempt, and a text nobody has. Runs
 // on a database of its own, so that the other benchmarks' servants do not count.
 #include "benchutil.h"
+#include "modules.h"
 
-#include "core/UdmControle.h"
-#include "core/Udmdados.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/datasetmodel.h"
 #include "staff/Uservidor.h"
@@ -14,9 +13,7 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -26,31 +23,7 @@ using namespace velorin;
 
 namespace {
 
-const char* const kBanco = "velorin_bench_consulta";
 constexpr int kRuns = 21;
-
-QString conninfoDoBanco() { return bench::benchConninfo() + QStringLiteral(" dbname=") + QLatin1String(kBanco); }
-
-// A database of its own with the program's schema.
-void criaBanco() {
-  const bench::RawConn admin = bench::rawConnect(bench::benchConninfo());
-  bench::execOrDie(admin.get(), "set client_min_messages = warning");
-  bench::execOrDie(admin.get(), QByteArray("drop database if exists ").append(kBanco).constData());
-  bench::execOrDie(admin.get(),
-                   QByteArray("create database ").append(kBanco).append(" template template0 encoding 'UTF8'").constData());
-  QFile esquema(QStringLiteral(VELORIN_SOURCE_DIR "/db/schema.sql"));
-  if (!esquema.open(QIODevice::ReadOnly)) {
-    std::fprintf(stderr, "db/schema.sql not found\n");
-    std::exit(1);
-  }
-  const bench::RawConn c = bench::rawConnect(conninfoDoBanco());
-  bench::execOrDie(c.get(), esquema.readAll().constData());
-}
-
-void apagaBanco() {
-  const bench::RawConn admin = bench::rawConnect(bench::benchConninfo());
-  bench::execOrDie(admin.get(), QByteArray("drop database if exists ").append(kBanco).append(" with (force)").constData());
-}
 
 // Grows servidores to `rows` servants named as clerks type them: a first name, a family name, and
 // a last name that is SILVA for one servant in ten and one of 8000 made-up three-syllable names
@@ -105,21 +78,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
     return 2;
   }
-  criaBanco();
   int status = 0;
   {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    const QString conninfo = conninfoDoBanco();
-    core::TDmdados dados([conninfo] {
-      db::ConnectionParams p;
-      p.conninfo = conninfo;
-      return p;
-    });
-    if (!dados.DataBase.isOpen()) return 1;
-    dados.TConexao.stop();
-    core::TDmControle controle;
-    PGconn* raw = dados.DataBase.handle();  // one connection for both paths
+    const bench::OwnDatabase banco("velorin_bench_consulta");
+    bench::Modules modulos(banco.conninfo());
+    if (!modulos.isOpen()) return 1;
+    PGconn* raw = modulos.raw();  // one connection for both paths
 
     staff::TfrmServidor frm;
     frm.show();
@@ -172,6 +136,5 @@ int main(int argc, char** argv) {
       }
     }
   }
-  apagaBanco();
   return status;
 }

@@ -4,9 +4,8 @@
 // and peak heap as a multiple of the file. Then the list of a servant with 1,000 documents, shown
 // in the page's grid, beside the same statement through raw libpq.
 #include "benchutil.h"
+#include "modules.h"
 
-#include "core/UdmControle.h"
-#include "core/Udmdados.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/prompts.h"
@@ -20,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -83,19 +81,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
     return 2;
   }
-  QTemporaryDir home;
-  qputenv("XDG_DATA_HOME", home.path().toUtf8());
-  core::TDmdados dados([conninfo] {
-    db::ConnectionParams p;
-    p.conninfo = conninfo;
-    return p;
-  });
-  if (!dados.DataBase.isOpen()) return 1;
-  dados.TConexao.stop();
-  core::TDmControle controle;
+  bench::Modules modulos(conninfo);
+  if (!modulos.isOpen()) return 1;
   Respostas respostas;
   ui::setPrompts(&respostas);
-  PGconn* raw = dados.DataBase.handle();  // one connection for both paths
+  PGconn* raw = modulos.raw();  // one connection for both paths
 
   bench::execOrDie(raw, "insert into servidores (nome, apelido) values ('SERVIDORA DOS DOCUMENTOS', 'DOCS')");
   bench::execOrDie(raw, "insert into tipo_docs (nome) values ('CERTIDAO')");
@@ -115,7 +105,7 @@ int main(int argc, char** argv) {
   std::printf("%-6s %-7s %9s %9s %7s %11s %11s\n", "MB", "", "ours", "libpq", "ratio", "peak ours", "peak libpq");
   for (const int mb : {10, 100}) {
     const int runs = mb == 10 ? 9 : 5;
-    const QString origem = home.filePath(QStringLiteral("origem.pdf"));
+    const QString origem = modulos.homeFile(QStringLiteral("origem.pdf"));
     {
       QFile f(origem);
       if (!f.open(QIODevice::WriteOnly) || f.write(pdf(qsizetype(mb) << 20)) != (qsizetype(mb) << 20)) return 1;
@@ -165,8 +155,8 @@ int main(int argc, char** argv) {
     anexarNosso();
     docs->ListaDocumentos(QString());
     const int idgeral = anexados.back();
-    const QString destino = home.filePath(QStringLiteral("exportado.pdf"));
-    const QString destinoCru = home.filePath(QStringLiteral("exportado-cru.pdf"));
+    const QString destino = modulos.homeFile(QStringLiteral("exportado.pdf"));
+    const QString destinoCru = modulos.homeFile(QStringLiteral("exportado-cru.pdf"));
     respostas.salvar = destino;
     auto exportarNosso = [&] { docs->ExportarDocumentoClick(); };
     auto exportarCruDe = [&](bool noDisco) {

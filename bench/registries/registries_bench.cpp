@@ -2,16 +2,14 @@
 // painted) beside the same statements through raw libpq on the same connection, on a job title
 // table of 100,000 rows.
 #include "benchutil.h"
+#include "modules.h"
 
-#include "core/UdmControle.h"
-#include "core/Udmdados.h"
 #include "registries/Ucargo.h"
 
 #include <libpq-fe.h>
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -62,17 +60,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
     return 2;
   }
-  QTemporaryDir home;
-  qputenv("XDG_DATA_HOME", home.path().toUtf8());
-  core::TDmdados dados([conninfo] {
-    db::ConnectionParams p;
-    p.conninfo = conninfo;
-    return p;
-  });
-  if (!dados.DataBase.isOpen()) return 1;
-  dados.TConexao.stop();
-  core::TDmControle controle;
-  PGconn* raw = dados.DataBase.handle();  // one connection for both paths
+  bench::Modules modulos(conninfo);
+  if (!modulos.isOpen()) return 1;
+  PGconn* raw = modulos.raw();  // one connection for both paths
   fillJobTitles(raw, kRows);
 
   registries::TfrmCargo frm;

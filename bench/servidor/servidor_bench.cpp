@@ -4,9 +4,8 @@
 // beside those statements plus one decode of the photo. Also the opening of the screen, and how
 // often the photo is decoded per load.
 #include "benchutil.h"
+#include "modules.h"
 
-#include "core/UdmControle.h"
-#include "core/Udmdados.h"
 #include "core/Usessao.h"
 #include "platform/image/photo.h"
 #include "platform/ui/fieldform.h"
@@ -23,7 +22,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -114,17 +112,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
     return 2;
   }
-  QTemporaryDir home;
-  qputenv("XDG_DATA_HOME", home.path().toUtf8());
-  core::TDmdados dados([conninfo] {
-    db::ConnectionParams p;
-    p.conninfo = conninfo;
-    return p;
-  });
-  if (!dados.DataBase.isOpen()) return 1;
-  dados.TConexao.stop();
-  core::TDmControle controle;
-  PGconn* raw = dados.DataBase.handle();  // one connection for both paths
+  const bench::OwnDatabase banco("velorin_bench_servidor");
+  bench::Modules modulos(banco.conninfo());
+  if (!modulos.isOpen()) return 1;
+  PGconn* raw = modulos.raw();  // one connection for both paths
   const QByteArray foto = fotoGrande(5 * 1024 * 1024);
   preencher(raw, foto);
   PGresult* r = PQexec(raw, "select max(codigo) from servidores");
@@ -152,66 +143,75 @@ int main(int argc, char** argv) {
   int decodificadas = 0;
   QObject::connect(foto_, &ui::PictureBinding::pictureChanged, [&](const QImage& i) { decodificadas += !i.isNull(); });
 
-  std::vector<double> tela, telaComFoto, cru, cruComFoto;
-  int linhas = 0;
   int decodificadasPorCarga = -1;
-  // Each timed path starts from the same state: the connection just used, nothing pending.
-  const auto aquecer = [&] {
-    QApplication::processEvents();
-    PQclear(PQexec(raw, "select 1"));
-  };
-  const auto pelaTela = [&] {
-    frm.Dados->NovoCadastro();  // the code box takes a code
-    cad->DBEditCodigo->setFocus();
-    aquecer();
-    decodificadas = 0;
-    QElapsedTimer t;
-    t.start();
-    cad->DBEditCodigo->setText(QString::number(codigo));
-    QTest::keyClick(cad->DBEditCodigo, Qt::Key_Tab);
-    frm.repaint();
-    tela.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    while (foto_->isDecoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    foto_->frame()->repaint();
-    telaComFoto.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    decodificadasPorCarga = std::max(decodificadasPorCarga, decodificadas);
-    return cad->DBEditNome->text() == QLatin1String("SERVIDOR COM FOTO") && !foto_->frame()->image().isNull();
-  };
-  const auto cruas = [&] {
-    aquecer();
-    QElapsedTimer t;
-    t.start();
-    linhas = consultasCruas(raw, codigo, nullptr);
-    cru.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-  };
-  // Interleaved, in turns of either order, so that both see the same state of the machine.
-  for (int i = 0; i < kRuns; ++i) {
-    if (i % 2) cruas();
-    if (!pelaTela()) {
-      std::fprintf(stderr, "the servant was not shown\n");
-      return 1;
+  // A load measured at the lists' size in the database: what an office has, then a job-title
+  // list far longer than any office keeps.
+  const auto medir = [&]() -> bool {
+    std::vector<double> tela, telaComFoto, cru, cruComFoto;
+    int linhas = 0;
+    // Each timed path starts from the same state: the connection just used, nothing pending.
+    const auto aquecer = [&] {
+      QApplication::processEvents();
+      PQclear(PQexec(raw, "select 1"));
+    };
+    const auto pelaTela = [&] {
+      frm.Dados->NovoCadastro();  // the code box takes a code
+      cad->DBEditCodigo->setFocus();
+      aquecer();
+      decodificadas = 0;
+      QElapsedTimer t;
+      t.start();
+      cad->DBEditCodigo->setText(QString::number(codigo));
+      QTest::keyClick(cad->DBEditCodigo, Qt::Key_Tab);
+      frm.repaint();
+      tela.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+      while (foto_->isDecoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      foto_->frame()->repaint();
+      telaComFoto.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+      decodificadasPorCarga = std::max(decodificadasPorCarga, decodificadas);
+      return cad->DBEditNome->text() == QLatin1String("SERVIDOR COM FOTO") && !foto_->frame()->image().isNull();
+    };
+    const auto cruas = [&] {
+      aquecer();
+      QElapsedTimer t;
+      t.start();
+      linhas = consultasCruas(raw, codigo, nullptr);
+      cru.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    };
+    // Interleaved, in turns of either order, so that both see the same state of the machine.
+    for (int i = 0; i < kRuns; ++i) {
+      if (i % 2) cruas();
+      if (!pelaTela()) {
+        std::fprintf(stderr, "the servant was not shown\n");
+        return false;
+      }
+      if (i % 2 == 0) cruas();
     }
-    if (i % 2 == 0) cruas();
-  }
-  // The least work that shows the photo as well: the statements and one decode of the whole photo.
-  for (int i = 0; i < kRuns; ++i) {
-    aquecer();
-    QElapsedTimer t;
-    t.start();
-    QByteArray armazenada;
-    consultasCruas(raw, codigo, &armazenada);
-    const QImage imagem = image::decodePhoto(armazenada);
-    cruComFoto.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    if (imagem.isNull()) return 1;
-  }
+    // The least work that shows the photo as well: the statements and one decode of the whole photo.
+    for (int i = 0; i < kRuns; ++i) {
+      aquecer();
+      QElapsedTimer t;
+      t.start();
+      QByteArray armazenada;
+      consultasCruas(raw, codigo, &armazenada);
+      const QImage imagem = image::decodePhoto(armazenada);
+      cruComFoto.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+      if (imagem.isNull()) return false;
+    }
 
-  const double a = mediana(tela), af = mediana(telaComFoto), b = mediana(cru), c = mediana(cruComFoto);
-  std::printf("\nStaff record: code typed and Tab until the record and lists are shown (the photo is decoded in the "
-              "background) vs raw libpq; photo %.1f MB (%dx%d JPEG), %d list rows; median ms of %d runs\n",
-              static_cast<double>(foto.size()) / (1024.0 * 1024.0), kLargura, kAltura, linhas - 1, kRuns);
-  std::printf("%-44s %10s %10s %8s\n", "screen", "ms", "libpq ms", "ratio");
-  std::printf("%-44s %10.2f %10.2f %8.3f\n", "record and lists shown / the four statements", a, b, b > 0 ? a / b : 0.0);
-  std::printf("%-44s %10.2f %10.2f %8.3f\n", "photo shown too / statements + one decode", af, c, c > 0 ? af / c : 0.0);
+    const double a = mediana(tela), af = mediana(telaComFoto), b = mediana(cru), c = mediana(cruComFoto);
+    std::printf("\nStaff record: code typed and Tab until the record and lists are shown (the photo is decoded in the "
+                "background) vs raw libpq; photo %.1f MB (%dx%d JPEG), %d list rows; median ms of %d runs\n",
+                static_cast<double>(foto.size()) / (1024.0 * 1024.0), kLargura, kAltura, linhas - 1, kRuns);
+    std::printf("%-44s %10s %10s %8s\n", "screen", "ms", "libpq ms", "ratio");
+    std::printf("%-44s %10.2f %10.2f %8.3f\n", "record and lists shown / the four statements", a, b, b > 0 ? a / b : 0.0);
+    std::printf("%-44s %10.2f %10.2f %8.3f\n", "photo shown too / statements + one decode", af, c, c > 0 ? af / c : 0.0);
+    return true;
+  };
+  if (!medir()) return 1;
+  bench::execOrDie(raw, "insert into cargo (nome) select 'CARGO ' || i from generate_series(301, 100000) i");
+  if (!medir()) return 1;
+
   std::printf("opening the screen (created, shown, painted): %.2f ms\n", mediana(abertura));
   std::printf("photo decoded per load: %d%s\n", decodificadasPorCarga, decodificadasPorCarga == 1 ? "" : "  (expected 1)");
   return 0;
