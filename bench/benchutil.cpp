@@ -134,7 +134,12 @@ void waitExposed(QWidget& window) {
 }
 
 QString benchConninfo() {
-  return QProcessEnvironment::systemEnvironment().value(QStringLiteral("VELORIN_BENCH_CONNINFO"));
+  const QString conninfo = QProcessEnvironment::systemEnvironment().value(QStringLiteral("VELORIN_BENCH_CONNINFO"));
+  if (conninfo.isEmpty()) {
+    std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
+    std::exit(2);
+  }
+  return conninfo;
 }
 
 void PgConnCloser::operator()(pg_conn* c) const { PQfinish(c); }

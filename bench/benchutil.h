@@ -34,7 +34,7 @@ long long currentRss();
 // really painted.
 void waitExposed(QWidget& window);
 
-// Connection string: VELORIN_BENCH_CONNINFO.
+// Connection string: VELORIN_BENCH_CONNINFO; without it the benchmark ends (exit 2).
 QString benchConninfo();
 
 // A raw libpq connection for the comparison side and for setting up data.

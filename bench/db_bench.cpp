@@ -280,10 +280,6 @@ void benchBlobs(db::Session& s, PGconn* raw) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QString conninfo = bench::benchConninfo();
-  if (conninfo.isEmpty()) {
-    std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
-    return 2;
-  }
   db::Session session;
   CountingHook hook;
   session.setWaitHook(&hook);

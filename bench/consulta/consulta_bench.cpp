@@ -74,10 +74,6 @@ int consultaCrua(PGconn* c, const QString& nome) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (bench::benchConninfo().isEmpty()) {
-    std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
-    return 2;
-  }
   int status = 0;
   {
     const bench::OwnDatabase banco("velorin_bench_consulta");

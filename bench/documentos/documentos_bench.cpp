@@ -77,10 +77,6 @@ int inteiro(PGconn* c, const char* sql) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString conninfo = bench::benchConninfo();
-  if (conninfo.isEmpty()) {
-    std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
-    return 2;
-  }
   bench::Modules modulos(conninfo);
   if (!modulos.isOpen()) return 1;
   Respostas respostas;

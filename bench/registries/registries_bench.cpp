@@ -56,10 +56,6 @@ int rawSearch(PGconn* c, const QByteArray& text) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString conninfo = bench::benchConninfo();
-  if (conninfo.isEmpty()) {
-    std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
-    return 2;
-  }
   bench::Modules modulos(conninfo);
   if (!modulos.isOpen()) return 1;
   PGconn* raw = modulos.raw();  // one connection for both paths

@@ -108,10 +108,6 @@ double mediana(std::vector<double> v) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString conninfo = bench::benchConninfo();
-  if (conninfo.isEmpty()) {
-    std::fprintf(stderr, "VELORIN_BENCH_CONNINFO is not set (run bench/run.sh)\n");
-    return 2;
-  }
   const bench::OwnDatabase banco("velorin_bench_servidor");
   bench::Modules modulos(banco.conninfo());
   if (!modulos.isOpen()) return 1;
