@@ -379,6 +379,7 @@ bool TPaginaDocs::LeSelecionado() {
     ui::notice(kNenhumSelecionado);
     return false;
   }
+  m_documentoLido = idgeral;
   if (!LeDocumento(*sqlDocumentos, idgeral)) {
     ui::notice(kNaoExiste);
     ListaDocumentos(btEditNome->text());
@@ -388,16 +389,27 @@ bool TPaginaDocs::LeSelecionado() {
 }
 
 QString TPaginaDocs::GravaArquivo(const QString& titulo, const QString& caminho) {
-  const QByteArrayView bytes = sqlDocumentos->rawBytes(QStringLiteral("doc"));
+  // The save dialog let events run: a lost connection may have closed the document meanwhile.
+  if (!sqlDocumentos->isOpen() && !LeDocumento(*sqlDocumentos, m_documentoLido)) {
+    ui::notice(kNaoExiste);
+    ListaDocumentos(btEditNome->text());
+    return {};
+  }
+  QByteArrayView bytes = sqlDocumentos->rawBytes(QStringLiteral("doc"));
+  const QString nome = sqlDocumentos->value(QStringLiteral("nome")).toString();
+  QByteArray copia;
   std::optional<TProgressoDocumento> progresso;
   desktop::TransferProgress andamento;
   if (bytes.size() >= kDocumentoGrande) {
+    // Events run between the pieces of a large file, and a lost connection closes the dataset and
+    // frees its result: the bytes written are a copy of their own.
+    copia = bytes.toByteArray();
+    bytes = copia;
     progresso.emplace(sqlDocumentos->session(), window(), titulo);
     andamento = [&](qint64 feito, qint64 total) { return progresso->arquivo(QStringLiteral("Gravando o arquivo"), feito, total); };
   }
   if (caminho.isEmpty())
-    return desktop::writeWorkFile(sqlDocumentos->value(QStringLiteral("nome")).toString(), ExtensaoDocumento, bytes,
-                                  andamento);
+    return desktop::writeWorkFile(nome, ExtensaoDocumento, bytes, andamento);
   return desktop::writeWholeFile(caminho, bytes, andamento) ? caminho : QString();
 }
 

@@ -81,10 +81,11 @@ class TPaginaDocs : public QWidget {
   // document is selected or it is not there any more.
   bool LeSelecionado();
   // sqlDocumentos's file written whole to `caminho` (the work file when empty); the path written,
-  // or an empty text when the user stopped it.
+  // or an empty text when the user stopped it or the document is not there any more.
   QString GravaArquivo(const QString& titulo, const QString& caminho = {});
 
   TServidorDados& m_dados;
+  int m_documentoLido = 0;  // the `idgeral` LeSelecionado read last
   QString m_nomeProposto = QStringLiteral("Documento");
   QString m_pastaExportacao;
 };

@@ -617,6 +617,70 @@ TEST_F(Documentos, a_large_file_cancelled_while_the_server_waits_stores_nothing)
   EXPECT_EQ(documentos(), 1) << "the next attach works";
 }
 
+// The session closed, as a lost connection closes it, once the progress of a large file shows.
+class FechaNoProgresso : public QObject {
+ public:
+  explicit FechaNoProgresso(db::Session& sessao) : m_sessao(sessao) { qApp->installEventFilter(this); }
+  ~FechaNoProgresso() override { qApp->removeEventFilter(this); }
+  bool fechou = false;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && o->objectName() == QLatin1String("ProgressoDocumento") && !fechou) {
+      fechou = true;
+      QMetaObject::invokeMethod(this, [this] { m_sessao.close(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  db::Session& m_sessao;
+};
+
+TEST_F(Documentos, a_large_export_is_written_whole_when_the_connection_goes_while_it_is_written) {
+  const QByteArray conteudo = pdf(staff::TPaginaDocs::kDocumentoGrande + 1);
+  documento(maria, QStringLiteral("RG"), conteudo);
+  pesquisar(QString());
+  const QString destino = pasta.filePath(QStringLiteral("exportado.pdf"));
+  dialogos.answerFile(destino);
+  FechaNoProgresso queda(dados->DataBase);
+  acionar(docs()->mnExportar, 0);
+  ASSERT_TRUE(queda.fechou) << "a large file shows its progress";
+  EXPECT_FALSE(docs()->sqlDocumentos->isOpen()) << "the document was closed with the session";
+  EXPECT_EQ(avisos(), QStringList{kSalvo});
+  EXPECT_TRUE(test::readFile(destino) == conteudo);
+}
+
+TEST_F(Documentos, a_document_closed_while_the_save_dialog_is_open_is_read_again) {
+  const QByteArray conteudo = pdf(5000);
+  documento(maria, QStringLiteral("RG"), conteudo);
+  pesquisar(QString());
+  const QString destino = pasta.filePath(QStringLiteral("exportado.pdf"));
+  dialogos.answerFile(destino);
+  dialogos.onPrompt = [&](const RecordedPrompt& p) {
+    if (p.kind == Kind::SaveFile) dados->DataBase.close();  // the connection lost meanwhile
+  };
+  acionar(docs()->mnExportar, 0);
+  EXPECT_EQ(avisos(), QStringList{kSalvo});
+  EXPECT_TRUE(test::readFile(destino) == conteudo);
+}
+
+TEST_F(Documentos, a_document_deleted_while_the_save_dialog_is_open_writes_nothing) {
+  const int id = documento(maria, QStringLiteral("RG"));
+  pesquisar(QString());
+  const QString destino = pasta.filePath(QStringLiteral("exportado.pdf"));
+  dialogos.answerFile(destino);
+  dialogos.onPrompt = [&](const RecordedPrompt& p) {
+    if (p.kind != Kind::SaveFile) return;
+    sql(QStringLiteral("delete from docs where idgeral=%1").arg(id));
+    docs()->sqlDocumentos->close();
+  };
+  acionar(docs()->mnExportar, 0);
+  EXPECT_EQ(avisos(), QStringList{QStringLiteral("O documento não existe mais: foi excluído por outro usuário.")});
+  EXPECT_FALSE(QFileInfo::exists(destino));
+  EXPECT_TRUE(coluna().isEmpty()) << "the list comes again";
+}
+
 // ---- A server lost ------------------------------------------------------------------------------------
 
 class DocumentosNaRede : public Documentos {
