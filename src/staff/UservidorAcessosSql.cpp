@@ -3,6 +3,11 @@
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
 namespace velorin::staff {
 
 namespace {
@@ -70,16 +75,40 @@ bool CriaAcessos(db::Session& session, const QString& tela, int usuario) {
 
 void GravaAcessos(db::Dataset& sqlAcessos) {
   if (!sqlAcessos.isEditing()) return;
+  db::Session& session = sqlAcessos.session();
   const QVariant codigo = sqlAcessos.value(QStringLiteral("codigo"));
-  sqlAcessos.post();
-  sqlAcessos.session().exec(QStringList{
-      QStringLiteral("update acessos as outra"),
-      QStringLiteral("set abrir=esta.abrir, novo=esta.novo, alterar=esta.alterar, excluir=esta.excluir,"),
-      QStringLiteral("    permissoes=esta.permissoes, consulta=esta.consulta"),
-      QStringLiteral("from acessos as esta"),
-      QStringLiteral("where esta.codigo=:c"),
-      QStringLiteral("and outra.idfunc=esta.idfunc and outra.idform=esta.idform and outra.codigo<>esta.codigo"),
-  }.join(QLatin1Char('\n')), {{QStringLiteral("c"), db::Param::fromVariant(codigo)}});
+  std::vector<std::pair<QString, QVariant>> marcados;
+  for (const QString& campo : sqlAcessos.fieldNames())
+    if (sqlAcessos.isModified(campo)) marcados.emplace_back(campo, sqlAcessos.value(campo));
+  // The row and its twins are written together or not at all.
+  session.exec(QStringLiteral("begin"));
+  bool gravada = false;
+  try {
+    sqlAcessos.post();
+    gravada = true;
+    session.exec(QStringList{
+        QStringLiteral("update acessos as outra"),
+        QStringLiteral("set abrir=esta.abrir, novo=esta.novo, alterar=esta.alterar, excluir=esta.excluir,"),
+        QStringLiteral("    permissoes=esta.permissoes, consulta=esta.consulta"),
+        QStringLiteral("from acessos as esta"),
+        QStringLiteral("where esta.codigo=:c"),
+        QStringLiteral("and outra.idfunc=esta.idfunc and outra.idform=esta.idform and outra.codigo<>esta.codigo"),
+    }.join(QLatin1Char('\n')), {{QStringLiteral("c"), db::Param::fromVariant(codigo)}});
+    session.exec(QStringLiteral("commit"));
+  } catch (...) {
+    try {
+      if (session.isOpen()) session.exec(QStringLiteral("rollback"));
+      // The row was taken as written before its twins failed: it is read again as stored, with
+      // the user's ticks on it still to be saved.
+      if (gravada) {
+        sqlAcessos.refresh();
+        sqlAcessos.edit();
+        for (const auto& [campo, valor] : marcados) sqlAcessos.setValue(campo, valor);
+      }
+    } catch (const db::DbError&) {
+    }
+    throw;
+  }
 }
 
 }  // namespace velorin::staff

@@ -28,7 +28,8 @@ bool CriaAcessos(db::Session& session, const QString& tela, int usuario);
 
 // Writes the rights row being edited in `sqlAcessos`; any other row of the same user and screen
 // takes the same rights, so that the check, which grants what any of them grants, answers what
-// the rights page shows. Throws DbError; the row then stays as it is being edited.
+// the rights page shows. Row and twins are written in one transaction. Throws DbError; nothing is
+// then written and the row stays as it is being edited, with the user's ticks.
 void GravaAcessos(db::Dataset& sqlAcessos);
 
 }  // namespace velorin::staff

@@ -7,6 +7,7 @@
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <QStringList>
 
@@ -121,6 +122,31 @@ TEST_F(AcessosSql, of_two_rows_the_lowest_code_is_edited_and_the_other_follows_i
   sql(QStringLiteral("update acessos set novo=true where codigo=:c"), {{"c", Param::integer(segunda)}});
   staff::GravaAcessos(*sqlAcessos);
   EXPECT_EQ(direitos(segunda), QStringLiteral("false true - - - - true true"));
+}
+
+TEST_F(AcessosSql, a_twin_the_database_refuses_leaves_both_rows_as_they_were_and_the_tick_to_be_saved) {
+  const int primeira = linha(beto, QStringLiteral("frmCargo"));
+  const int segunda = linha(beto, QStringLiteral("frmCargo"));
+  sql(QStringLiteral("create function recusa() returns trigger language plpgsql as "
+                     "$$ begin raise exception 'linha protegida'; end $$"));
+  sql(QStringLiteral("create trigger protege before update on acessos for each row when (old.codigo = %1) "
+                     "execute function recusa()")
+          .arg(segunda));
+  staff::AbreAcessos(*sqlAcessos, QStringLiteral("frmCargo"), beto);
+  ASSERT_EQ(sqlAcessos->value(QStringLiteral("codigo")).toInt(), primeira);
+  sqlAcessos->setValue(QStringLiteral("abrir"), true);
+
+  EXPECT_THROW(staff::GravaAcessos(*sqlAcessos), db::DbError);
+  EXPECT_EQ(direitos(primeira), QStringLiteral("- - - - - - - -")) << "the row is not written without its twin";
+  EXPECT_EQ(direitos(segunda), QStringLiteral("- - - - - - - -"));
+  EXPECT_EQ(sqlAcessos->state(), Dataset::State::Editing) << "the tick is still to be saved";
+  EXPECT_TRUE(sqlAcessos->value(QStringLiteral("abrir")).toBool());
+  EXPECT_EQ(PQtransactionStatus(session->handle()), PQTRANS_IDLE) << "no transaction left open";
+
+  sql(QStringLiteral("drop trigger protege on acessos"));
+  staff::GravaAcessos(*sqlAcessos);
+  EXPECT_EQ(direitos(primeira), QStringLiteral("true - - - - - - -"));
+  EXPECT_EQ(direitos(segunda), QStringLiteral("true - - - - - - -"));
 }
 
 // Two administrators opening the same user's screen for the first time at the same moment. The
