@@ -3,6 +3,7 @@
 #include "platform/desktop/termination.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -43,7 +44,13 @@ class PlatformPrompts final : public Prompts {
   }
   QString saveFileName(const QString& caption, const QString& directory, const QString& filter) override {
     const desktop::ModalScope scope;
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, directory, filter);
+    QFileDialog dialog(QApplication::activeWindow(), caption, directory, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Hidden files are listed too: a copy may be meant to go beside one or over it.
+    dialog.setFilter(dialog.filter() | QDir::Hidden);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
   }
 
  private:
