@@ -85,14 +85,19 @@ QString TImpressao::SincronizaModelo(int codigo, const QString& arquivo) {
       sqlrel.post();
       return path;
     }
-    // Kept aside before the stored template takes its place, so that nobody's work is lost.
-    const QString guardado = path + QStringLiteral(".danificado");
-    QFile::remove(guardado);
-    if (!QFile::rename(path, guardado))
-      throw report::ReportError(QStringLiteral("O modelo de relatório %1 está danificado e não foi possível guardá-lo "
-                                               "como %2; nada foi impresso.")
-                                    .arg(QDir::toNativeSeparators(path), QFileInfo(guardado).fileName()));
-    ui::notice(TextoModeloDanificado(path, guardado, motivo));
+    // Kept aside before the stored template takes its place, so that nobody's work is lost: under
+    // a name of its own, since a file kept at an earlier print is somebody's work too. An empty
+    // file holds nothing to keep.
+    if (!bytes.isEmpty()) {
+      QString guardado = path + QStringLiteral(".danificado");
+      for (int n = 2; QFileInfo::exists(guardado) && n <= 1000; ++n)
+        guardado = path + QStringLiteral(".danificado-%1").arg(n);
+      if (QFileInfo::exists(guardado) || !QFile::rename(path, guardado))
+        throw report::ReportError(QStringLiteral("O modelo de relatório %1 está danificado e não foi possível guardá-lo "
+                                                 "como %2; nada foi impresso.")
+                                      .arg(QDir::toNativeSeparators(path), QFileInfo(guardado).fileName()));
+      ui::notice(TextoModeloDanificado(path, guardado, motivo));
+    }
   }
 
   sqlrel.open();

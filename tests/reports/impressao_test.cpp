@@ -170,16 +170,22 @@ TEST_P(ModeloDanificado, is_kept_aside_and_the_stored_template_is_printed) {
   EXPECT_EQ(rowVersion(3), before) << "the stored template is untouched";
   EXPECT_EQ(storedRow(3).toByteArray(), ModeloPadrao(3));
   EXPECT_EQ(readFile(file("RelNiver.lrf")), ModeloPadrao(3));
-  EXPECT_EQ(readFile(file("RelNiver.lrf.danificado")), damaged);
+  EXPECT_EQ(readFile(file("RelNiver.lrf.danificado")), "de uma vez anterior") << "a file kept earlier stays";
   ASSERT_EQ(shown.size(), 1u) << "printed with the stored template";
   EXPECT_TRUE(shown[0].find(QStringLiteral("Benedito Souza")).valid());
+  if (damaged.isEmpty()) {
+    EXPECT_FALSE(QFileInfo::exists(file("RelNiver.lrf.danificado-2"))) << "an empty file holds nothing to keep";
+    EXPECT_TRUE(prompts.prompts().empty());
+    return;
+  }
+  EXPECT_EQ(readFile(file("RelNiver.lrf.danificado-2")), damaged) << "kept under a name of its own";
   ASSERT_EQ(prompts.prompts().size(), 1u);
   const QString aviso = prompts.prompts()[0].text;
   EXPECT_TRUE(aviso.startsWith(QStringLiteral("O modelo de relatório ") + QDir::toNativeSeparators(file("RelNiver.lrf")) +
                                QStringLiteral(" está danificado e não foi gravado no banco de dados (")))
       << aviso.toStdString();
   EXPECT_TRUE(aviso.endsWith(QStringLiteral(
-      "Ele foi guardado como RelNiver.lrf.danificado, e a impressão usa o modelo armazenado.")))
+      "Ele foi guardado como RelNiver.lrf.danificado-2, e a impressão usa o modelo armazenado.")))
       << aviso.toStdString();
 }
 
@@ -203,6 +209,25 @@ TEST_F(Impressao, empty_template_fails_the_load_naming_the_file_and_prints_nothi
   }
   EXPECT_TRUE(shown.empty());
   EXPECT_TRUE(QFile::exists(file("RelNiver.lrf")));
+}
+
+// With nothing stored, a damaged local template gives way to an empty file that fails too; the
+// prints after it never lose the file kept aside.
+TEST_F(Impressao, a_damaged_template_kept_aside_survives_the_prints_after_it) {
+  sql(QStringLiteral("update relatorios set arquivo=null where codigo=3"));
+  const QByteArray meu = ModeloPadrao(3).left(ModeloPadrao(3).size() / 2);
+  writeFile(file("RelNiver.lrf"), meu);
+  db::Dataset dados(*session);
+  dados.setSql(QStringLiteral("select codigo,nome,fone1,datanasc from servidores"));
+  dados.open();
+  for (int vez = 0; vez < 3; ++vez)
+    EXPECT_THROW(impressao->Imprimir(3, QStringLiteral("RelNiver.lrf"), dados, ModoImpressao::Visualizar),
+                 report::ReportError);
+  EXPECT_EQ(readFile(file("RelNiver.lrf.danificado")), meu);
+  EXPECT_FALSE(QFileInfo::exists(file("RelNiver.lrf.danificado-2")));
+  EXPECT_EQ(prompts.prompts().size(), 1u) << "told once, when it was kept aside";
+  EXPECT_TRUE(storedRow(3).isNull());
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(Impressao, unusable_program_folder_is_an_error_and_nothing_is_printed) {
