@@ -886,6 +886,19 @@ class Rede : public Cadastro {
   QString textoAviso;
 };
 
+TEST_F(Rede, a_gate_lost_with_nothing_typed_is_reported_as_the_error_it_is_and_claims_no_save) {
+  inserir(QStringLiteral("cargo"), QStringLiteral("VIGIA"));
+  buscar(QString());
+  abrirLinha(0);
+  ASSERT_FALSE(frm->btSalvar->isEnabled()) << "precondition: nothing typed";
+  proxy->on("from acessos", test::TcpProxy::Action::DropBefore);
+  tecla(Qt::Key_F2);
+  ASSERT_TRUE(proxy->triggered());
+  ASSERT_EQ(prompts.prompts().size(), 1u);
+  EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::Error) << "the general error report";
+  EXPECT_NE(prompts.texts()[0], kNaoSalvo) << "no save was lost: nothing was typed";
+}
+
 struct Queda {
   const char* name;
   db::LostWrite::Kind kind;
