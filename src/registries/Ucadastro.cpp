@@ -294,10 +294,8 @@ void TfrmCadastro::btSalvarClick() {
   try {
     if (!core::Permite(m_config.tela, core::Acao::Alterar)) return;
   } catch (const db::DbError& e) {
-    // The connection fell before anything was written: what was typed comes back with it. With
-    // nothing typed there is no save to speak of, only the error.
-    if (!e.isConnectionFailure() || !(sqlCadastro->isEditing() || DsCadastro->hasPendingChange())) throw;
-    ui::notice(ui::DataSource::lostWriteText(db::LostWrite::Kind::Update, db::WriteOutcome::NotStored));
+    // The connection fell before anything was written: what was typed comes back with it.
+    DsCadastro->failedBeforeSave(e);
     return;
   }
   DsCadastro->restorePending();  // a change kept across a lost connection

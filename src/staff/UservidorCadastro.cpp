@@ -300,10 +300,8 @@ void TPaginaCadastro::btSalvarClick() {
   try {
     if (!core::Permite(TelaServidor, core::Acao::Alterar)) return;
   } catch (const db::DbError& e) {
-    // The connection fell before anything was written: what was typed comes back with it. With
-    // nothing typed there is no save to speak of, only the error.
-    if (!e.isConnectionFailure() || !(m_dados.Editando() || m_dados.DsServidores->hasPendingChange())) throw;
-    ui::notice(ui::DataSource::lostWriteText(db::LostWrite::Kind::Update, db::WriteOutcome::NotStored));
+    // The connection fell before anything was written: what was typed comes back with it.
+    m_dados.DsServidores->failedBeforeSave(e);
     return;
   }
   m_dados.DsServidores->restorePending();  // a change kept across a lost connection

@@ -259,6 +259,12 @@ void DataSource::sessionOpened() {
   if (m_pending) QTimer::singleShot(0, this, &DataSource::restorePending);
 }
 
+void DataSource::failedBeforeSave(const db::DbError& e) const {
+  const bool entradas = hasPendingChange() || (m_dataset && m_dataset->isEditing());
+  if (!e.isConnectionFailure() || !entradas) throw e;
+  notice(lostWriteText(db::LostWrite::Kind::Update, db::WriteOutcome::NotStored));
+}
+
 QString DataSource::lostWriteText(db::LostWrite::Kind kind, db::WriteOutcome outcome) {
   const bool remove = kind == db::LostWrite::Kind::Delete;
   switch (outcome) {

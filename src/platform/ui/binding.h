@@ -149,6 +149,10 @@ class DataSource : public QObject {
   // The sentence that tells the user what became of a write lost with the connection.
   static QString lostWriteText(db::LostWrite::Kind kind, db::WriteOutcome outcome);
 
+  // For an error met before a save wrote anything (its gate, say). A lost connection with entries
+  // being edited is told as a save not stored, the entries kept; anything else is thrown again.
+  void failedBeforeSave(const db::DbError& e) const;
+
  Q_SIGNALS:
   void dataChange();  // the state, the current row or a field's value changed
   // A lost write was settled (after the user was told).
