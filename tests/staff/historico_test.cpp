@@ -167,9 +167,9 @@ class Historico : public ServidorTest {
     EXPECT_TRUE(escolhido) << "no entry " << entrada.toStdString();
   }
   void digitarNota(const QString& texto) {
-    // The window may become active again only after the menu has closed (the platform tells it
-    // later); the focus given to the box is then restored to it.
-    ASSERT_TRUE(test::waitFor([&] { return aba()->MemoNota->hasFocus(); }, 3000)) << "the text box takes the focus";
+    // The box is the window's focus: it has the keyboard whenever the window is active, which
+    // after a menu the offscreen platform may leave to later or never tell.
+    ASSERT_EQ(aba()->MemoNota->window()->focusWidget(), aba()->MemoNota) << "the text box takes the focus";
     test::typeText(aba()->MemoNota, texto);
   }
   void limparNota() {
