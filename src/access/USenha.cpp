@@ -44,17 +44,6 @@ class ValidadorMaiusculas : public QValidator {
   int m_maximo;
 };
 
-QIcon figuraFechar() {
-  QPixmap px(16, 16);
-  px.fill(Qt::transparent);
-  QPainter p(&px);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-  p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-  return QIcon(px);
-}
-
 }  // namespace
 
 void ConfigurarCaixaSenha(QLineEdit* caixa, int maximo) {
@@ -83,7 +72,7 @@ TfrmSenhaAlterar::TfrmSenhaAlterar(QWidget* parent)
   btFechar->setObjectName(QStringLiteral("btFechar"));
   btFechar->setGeometry(258, 0, 30, 27);
   btFechar->setAutoRaise(true);
-  btFechar->setIcon(figuraFechar());
+  btFechar->setIcon(QIcon(ui::whiteCross(16)));
   btFechar->setFocusPolicy(Qt::NoFocus);
 
   const auto rotulo = [this](const QString& texto, int y) {

@@ -66,18 +66,6 @@ QIcon iconeLupa() {
   return QIcon(px);
 }
 
-// The white cross of the panel's close button, readable on its green bar.
-QIcon iconeFechar() {
-  QPixmap px(12, 12);
-  px.fill(Qt::transparent);
-  QPainter p(&px);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(2, 2), QPointF(10, 10));
-  p.drawLine(QPointF(10, 2), QPointF(2, 10));
-  return QIcon(px);
-}
-
 QString megabytes(qint64 bytes) {
   return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(double(bytes) / (1 << 20), 'f', 1);
 }
@@ -265,7 +253,7 @@ QFrame* TPaginaDocs::CriaPainelNovo() {
   ui::setColour(lbNovo, QPalette::WindowText, Qt::white);
   btFecharPanel = new QToolButton(barra);
   btFecharPanel->setObjectName(QStringLiteral("btFecharPanel"));
-  btFecharPanel->setIcon(iconeFechar());
+  btFecharPanel->setIcon(QIcon(ui::whiteCross(12)));
   btFecharPanel->setAutoRaise(true);
   btFecharPanel->setFocusPolicy(Qt::NoFocus);
   btFecharPanel->setToolTip(QStringLiteral("Fechar"));

@@ -51,6 +51,19 @@ void centerOnScreen(QWidget* window) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) centerOn(window, screen->availableGeometry());
 }
 
+QPixmap whiteCross(int size) {
+  QPixmap px(size, size);
+  px.fill(Qt::transparent);
+  QPainter p(&px);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::white, size * 0.15, Qt::SolidLine, Qt::RoundCap));
+  const qreal near = size * 0.2;
+  const qreal far = size - near;
+  p.drawLine(QPointF(near, near), QPointF(far, far));
+  p.drawLine(QPointF(far, near), QPointF(near, far));
+  return px;
+}
+
 void setPasswordCharacter(QLineEdit* edit, QChar c) {
   edit->setEchoMode(QLineEdit::Password);
   edit->setStyle(new PasswordCharacterStyle(c, edit));

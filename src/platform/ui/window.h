@@ -49,6 +49,9 @@ QLabel* colourBand(QWidget* parent, int height, const QColor& background = kBand
 QLabel* captionBand(QWidget* parent, const QRect& geometry, const QString& caption, int pixelHeight,
                     Qt::Alignment alignment = Qt::AlignCenter, const QColor& background = kBandGreen);
 
+// The white cross of a close button on a coloured bar, `size` pixels square.
+QPixmap whiteCross(int size);
+
 // A password box that shows every character as `c`.
 void setPasswordCharacter(QLineEdit* edit, QChar c);
 
