@@ -6,6 +6,7 @@
 #include "platform/desktop/download.h"
 
 #include "platform/db/dataset.h"
+#include "platform/ui/prompts.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -39,6 +40,10 @@ bool Permite(const QString& tela, const QString& acao) {
   if (DmControle->VerificaAcesso(tela, acao)) return true;
   DmControle->Mensagem(QStringLiteral("Atenção"), QStringLiteral("Sem Acesso."), QStringLiteral("Ok"));
   return false;
+}
+
+bool ConfirmaExclusao() {
+  return ui::confirm(QStringLiteral("Atenção"), QStringLiteral("Deseja Excluir Este Registro?"));
 }
 
 void TDmControle::Mensagem(const QString& titulo, const QString& texto, const QString& botao) {

@@ -54,6 +54,9 @@ extern TDmControle* DmControle;
 //   if (!core::Permite(QStringLiteral("frmServidor"), core::Acao::Alterar)) return;
 bool Permite(const QString& tela, const QString& acao);
 
+// The question every delete asks first ("Atenção", "Deseja Excluir Este Registro?"): true for Sim.
+bool ConfirmaExclusao();
+
 // The punctuated forms NNN.NNN.NNN-NN and NN.NNN.NNN/NNNN-NN.
 QString FormatoCPF(const QString& digitos);
 QString FormatoCNPJ(const QString& digitos);

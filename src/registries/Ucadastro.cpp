@@ -101,9 +101,7 @@ TCarimbo CarimboAoSalvar(const QVariant& codigo, bool horaEmTodoSalvar, const QD
 
 namespace {
 
-const QString kAtencao = QStringLiteral("Atenção");
 const QString kSalvo = QStringLiteral("Dados Salvos com Sucesso.");
-const QString kPerguntaExcluir = QStringLiteral("Deseja Excluir Este Registro?");
 const QString kNaoExclui = QStringLiteral("Não é Possível Excluir, Registro Já em uso por outra tabela");
 const QString kRodape = QStringLiteral("F2 Salvar | F5 Novo | F4 Buscar | Sair ");
 
@@ -318,7 +316,7 @@ void TfrmCadastro::btSalvarClick() {
 
 void TfrmCadastro::BtExcluirClick() {
   if (!core::Permite(m_config.tela, core::Acao::Excluir)) return;
-  if (m_config.perguntaExcluir && !ui::confirm(kAtencao, kPerguntaExcluir)) return;
+  if (m_config.perguntaExcluir && !core::ConfirmaExclusao()) return;
   if (!sqlCadastro->isOpen() || sqlCadastro->value(QStringLiteral("codigo")).toLongLong() <= 0) return;
   try {
     sqlCadastro->remove();

@@ -31,11 +31,9 @@ namespace {
 using ui::Field;
 using ui::FieldKind;
 
-const QString kAtencao = QStringLiteral("Atenção");
 const QString kInformeNome = QStringLiteral("Informe o Nome");
 const QString kSalvo = QStringLiteral("Dados Salvos Com Sucesso.");
 const QString kErroSalvar = QStringLiteral("Houve um erro ao tentar salvar, ");
-const QString kPerguntaExcluir = QStringLiteral("Deseja Excluir Este Registro?");
 const QString kNaoExclui = QStringLiteral("Não é Possível Excluir, Registro Já em uso por outra tabela");
 const QString kCodigoInvalido = QStringLiteral("Código Inválido, Informe Somente Números.");
 const QString kCadastrarEspecialidade = QStringLiteral("Cadastrar Especialidade");
@@ -337,7 +335,7 @@ void TPaginaCadastro::BtExcluirClick() {
 }
 
 void TPaginaCadastro::ExcluiServidor() {
-  if (!ui::confirm(kAtencao, kPerguntaExcluir)) return;
+  if (!core::ConfirmaExclusao()) return;
   if (m_dados.Codigo() <= 0) return;
   try {
     m_dados.sqlServidores->remove();

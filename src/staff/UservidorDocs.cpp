@@ -41,8 +41,6 @@ namespace velorin::staff {
 
 namespace {
 
-const QString kAtencao = QStringLiteral("Atenção");
-const QString kPerguntaExcluir = QStringLiteral("Deseja Excluir Este Registro?");
 const QString kSalvo = QStringLiteral("Documento Salvo com sucesso..");
 const QString kAnexar = QStringLiteral("Anexar um documento");
 const QString kNenhumSelecionado = QStringLiteral("Selecione um documento da lista.");
@@ -431,7 +429,7 @@ void TPaginaDocs::ExportarDocumentoClick() {
 
 void TPaginaDocs::ExcluirDocumentoClick() {
   if (!core::Permite(TelaServidor, core::Acao::Excluir)) return;
-  if (!ui::confirm(kAtencao, kPerguntaExcluir)) return;
+  if (!core::ConfirmaExclusao()) return;
   if (const int idgeral = DocumentoSelecionado(); idgeral > 0) ExcluiDocumento(*sqlDocumentos, idgeral);
   ListaDocumentos(QString());
 }
