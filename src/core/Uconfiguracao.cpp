@@ -1,7 +1,7 @@
 #include "core/Uconfiguracao.h"
 
 #include "core/Usessao.h"
-#include "platform/desktop/folders.h"
+#include "platform/files/folders.h"
 #include "platform/ini/inifile.h"
 
 #include <QDir>
@@ -19,7 +19,7 @@ QString nomeNativo(const QString& caminho) { return QDir::toNativeSeparators(cam
 
 }  // namespace
 
-QString ConfVelorin::caminhoPadrao() { return desktop::programFolder() + QStringLiteral("/Velorin.ini"); }
+QString ConfVelorin::caminhoPadrao() { return files::programFolder() + QStringLiteral("/Velorin.ini"); }
 
 ConfVelorin ConfVelorin::ler(const QString& caminho) {
   const ini::IniFile ini(caminho);
@@ -164,7 +164,7 @@ QString TextoFalhaConexao(const db::DbError& erro, const db::ConnectionParams& p
   return problema ? MotivoFalhaTls(problema, parametros) : erro.serverText();
 }
 
-QString ConfConexao::caminhoPadrao() { return desktop::programFolder() + QStringLiteral("/Conexao.ini"); }
+QString ConfConexao::caminhoPadrao() { return files::programFolder() + QStringLiteral("/Conexao.ini"); }
 
 ConfConexao ConfConexao::criacao(const QString& senhaEmbaralhada) {
   ConfConexao c;

@@ -1,6 +1,6 @@
 #include "core/Usessao.h"
 
-#include "platform/desktop/folders.h"
+#include "platform/files/folders.h"
 
 #include <QPointer>
 
@@ -16,7 +16,7 @@ FabricaJanelaLogin g_login;
 QPointer<QWidget> g_principal;
 }
 
-QString PastaProduto() { return desktop::productFolder(); }
+QString PastaProduto() { return files::productFolder(); }
 
 void DefinirJanelaLogin(FabricaJanelaLogin fabrica) { g_login = std::move(fabrica); }
 

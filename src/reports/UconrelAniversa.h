@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/db/dataset.h"
-#include "platform/desktop/folders.h"
+#include "platform/files/folders.h"
 #include "platform/ui/datasetmodel.h"
 #include "reports/Uimpressao.h"
 
@@ -32,7 +32,7 @@ QStringList SqlPeriodo(bool ignorarAno);
 class TfrmAniversariantes : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmAniversariantes(QWidget* parent = nullptr, const QString& pastaPrograma = desktop::programFolder());
+  explicit TfrmAniversariantes(QWidget* parent = nullptr, const QString& pastaPrograma = files::programFolder());
   ~TfrmAniversariantes() override;
 
   // Loads the servants whose birthday (month and day) is the database server's date into the

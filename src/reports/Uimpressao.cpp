@@ -1,6 +1,7 @@
 #include "reports/Uimpressao.h"
 
 #include "platform/desktop/clock.h"
+#include "platform/files/wholefile.h"
 #include "platform/report/designer/designer.h"
 #include "platform/report/engine/reporterror.h"
 #include "platform/report/engine/template.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace velorin::reports {
 
@@ -57,13 +57,12 @@ QString TImpressao::SincronizaModelo(int codigo, const QString& arquivo) {
   sqlrel.setSql(QStringLiteral("select * from relatorios where codigo=%1").arg(codigo));
 
   if (QFileInfo::exists(path)) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-      throw report::ReportError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-      throw report::ReportError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, file.errorString()));
-    file.close();
+    QByteArray bytes;
+    try {
+      bytes = files::readWholeFile(path);
+    } catch (const files::FileError& e) {
+      throw report::ReportError(e);
+    }
     // Only a template that loads is shared: a damaged one would reach every workstation.
     QString motivo;
     try {
@@ -103,10 +102,11 @@ QString TImpressao::SincronizaModelo(int codigo, const QString& arquivo) {
   sqlrel.open();
   QByteArray stored;
   if (!sqlrel.isEmpty()) stored = sqlrel.value(QStringLiteral("arquivo")).toByteArray();
-  // Written whole or not at all.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(stored) != stored.size() || !file.commit())
-    throw report::ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
+  try {
+    files::writeWholeFile(path, stored);
+  } catch (const files::FileError& e) {
+    throw report::ReportError(e);
+  }
   return path;
 }
 

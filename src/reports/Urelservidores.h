@@ -2,7 +2,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/value.h"
-#include "platform/desktop/folders.h"
+#include "platform/files/folders.h"
 #include "platform/ui/lookupcombo.h"
 #include "reports/Uimpressao.h"
 
@@ -54,7 +54,7 @@ SqlRelServidor MontaSqlRelServidor(const FiltroRelServidor& filtro);
 class TfrmRelServidor : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmRelServidor(QWidget* parent = nullptr, const QString& pastaPrograma = desktop::programFolder());
+  explicit TfrmRelServidor(QWidget* parent = nullptr, const QString& pastaPrograma = files::programFolder());
   ~TfrmRelServidor() override;
 
   // The choices on screen as the statement builder takes them.

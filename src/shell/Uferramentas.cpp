@@ -1,7 +1,7 @@
 #include "shell/Uferramentas.h"
 
 #include "core/Uconfiguracao.h"
-#include "platform/desktop/folders.h"
+#include "platform/files/folders.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,7 +14,7 @@ namespace velorin::shell {
 
 TLocaisFerramentas TLocaisFerramentas::doProcesso() {
   TLocaisFerramentas l;
-  l.pastaPrograma = desktop::programFolder();
+  l.pastaPrograma = files::programFolder();
   l.executavel = QCoreApplication::applicationFilePath();
   l.pastaAtual = QDir::currentPath();
   l.arquivoConfiguracao = core::ConfVelorin::caminhoPadrao();

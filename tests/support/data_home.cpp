@@ -1,6 +1,6 @@
 #include "support/data_home.h"
 
-#include "platform/desktop/folders.h"
+#include "platform/files/folders.h"
 
 namespace velorin::test {
 
@@ -14,6 +14,6 @@ DataHome::~DataHome() {
   else qunsetenv("XDG_DATA_HOME");
 }
 
-QString DataHome::productFolder() const { return desktop::productFolder(); }
+QString DataHome::productFolder() const { return files::productFolder(); }
 
 }  // namespace velorin::test

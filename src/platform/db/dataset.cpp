@@ -1,9 +1,8 @@
 #include "platform/db/dataset.h"
 
-#include <libpq-fe.h>
+#include "platform/files/wholefile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <libpq-fe.h>
 
 #include <algorithm>
 
@@ -193,21 +192,10 @@ QByteArrayView Dataset::rawBytes(const QString& name) const {
 }
 
 void Dataset::loadFromFile(const QString& name, const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    throw DbError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, f.errorString()));
-  const QByteArray content = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw DbError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, f.errorString()));
-  setValue(name, content);
+  setValue(name, files::readWholeFile(path));
 }
 
-void Dataset::saveToFile(const QString& name, const QString& path) const {
-  const QByteArrayView bytes = rawBytes(name);
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), bytes.size()) != bytes.size() || !f.commit())
-    throw DbError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, f.errorString()));
-}
+void Dataset::saveToFile(const QString& name, const QString& path) const { files::writeWholeFile(path, rawBytes(name)); }
 
 void Dataset::loadBuffer() {
   const auto n = static_cast<size_t>(m_fieldNames.size());

@@ -98,7 +98,7 @@ class Dataset : public QObject {
   QByteArrayView rawBytes(const QString& name) const;
 
   // A blob field filled from a file (read whole), or written to a file whole or not at all,
-  // without an extra copy of the content. Both throw DbError naming the file on failure.
+  // without an extra copy of the content. Both throw files::FileError naming the file.
   void loadFromFile(const QString& name, const QString& path);
   void saveToFile(const QString& name, const QString& path) const;
 

@@ -1,11 +1,10 @@
 #include "platform/desktop/commandfile.h"
 
-#include "platform/desktop/download.h"
+#include "platform/files/wholefile.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -147,13 +146,7 @@ QString startProgramScript(const QString& program, const QString& commandFile, I
                i);
 }
 
-void writeCommandFile(const QString& path, const QString& text) {
-  QSaveFile file(path);
-  const QByteArray bytes = text.toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw FileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-}
+void writeCommandFile(const QString& path, const QString& text) { files::writeWholeFile(path, text.toUtf8()); }
 
 bool startCommandFile(const QString& path, const QString& workingFolder, Interpreter i) {
   QProcess process;

@@ -44,7 +44,7 @@ QString undoUpdateScript(const UndoUpdate& u, Interpreter i);
 // Starts `program` without waiting for it and deletes itself.
 QString startProgramScript(const QString& program, const QString& commandFile, Interpreter i);
 
-// Writes a command file whole or not at all (UTF-8); throws FileError.
+// Writes a command file whole or not at all (UTF-8); throws files::FileError.
 void writeCommandFile(const QString& path, const QString& text);
 // Starts a command file in `workingFolder`, without a window and without waiting for it; false
 // when it could not be started at all. What it does afterwards is not watched.

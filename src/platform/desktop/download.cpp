@@ -1,14 +1,15 @@
 #include "platform/desktop/download.h"
 
-#include <QDir>
+#include "platform/files/wholefile.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 #include <memory>
+#include <optional>
 
 namespace velorin::desktop {
 
@@ -34,8 +35,8 @@ bool downloadFile(const QUrl& url, const QString& filePath, const DownloadOption
   if (!options.userAgent.isEmpty()) request.setHeader(QNetworkRequest::UserAgentHeader, options.userAgent);
 
   std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  QSaveFile file(filePath);
-  QString fileError;
+  files::AtomicFile file(filePath);
+  std::optional<FileError> fileError;
   bool statusOk = false;
   bool tooLarge = false;
   qint64 received = 0;
@@ -46,27 +47,26 @@ bool downloadFile(const QUrl& url, const QString& filePath, const DownloadOption
     return !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
   };
   // The local file is created once the resource answered; each chunk is appended as it comes.
+  // A failure of the file is kept for after the event loop, which no exception may cross.
   auto store = [&] {
-    if (!fileError.isEmpty()) return;
-    if (!file.isOpen()) {
-      statusOk = httpStatusOk();
-      if (!statusOk) return;
-      if (!file.open(QIODevice::WriteOnly)) {
-        fileError = file.errorString();
+    if (fileError) return;
+    try {
+      if (!file.isOpen()) {
+        statusOk = httpStatusOk();
+        if (!statusOk) return;
+        file.open();
+      }
+      if (!statusOk || tooLarge) return;
+      const QByteArray chunk = reply->readAll();
+      received += chunk.size();
+      if (received > options.maxBytes) {
+        tooLarge = true;
         reply->abort();
         return;
       }
-    }
-    if (!statusOk || tooLarge) return;
-    const QByteArray chunk = reply->readAll();
-    received += chunk.size();
-    if (received > options.maxBytes) {
-      tooLarge = true;
-      reply->abort();
-      return;
-    }
-    if (!chunk.isEmpty() && file.write(chunk) != chunk.size()) {
-      fileError = file.errorString();
+      file.write(chunk);
+    } catch (const FileError& e) {
+      fileError = e;
       reply->abort();
     }
   };
@@ -87,17 +87,12 @@ bool downloadFile(const QUrl& url, const QString& filePath, const DownloadOption
 
   const bool transferred = reply->error() == QNetworkReply::NoError && !tooLarge;
   if (transferred) store();
-  const auto failWith = [&](const QString& why) -> bool {
-    file.cancelWriting();
-    throw FileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                        .arg(QDir::toNativeSeparators(filePath), why));
-  };
-  if (!fileError.isEmpty()) return failWith(fileError);
+  if (fileError) throw *fileError;
   if (!transferred || !statusOk || tooLarge) {
-    file.cancelWriting();
+    file.cancel();
     return false;
   }
-  if (!file.commit()) return failWith(file.errorString());
+  file.commit();
   return true;
 }
 

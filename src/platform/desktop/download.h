@@ -1,21 +1,14 @@
 #pragma once
 
+#include "platform/files/fileerror.h"
+
 #include <QString>
 #include <QUrl>
 
-#include <stdexcept>
-
 namespace velorin::desktop {
 
-// The local file of a download could not be created or written; the text is the system's.
-class FileError : public std::runtime_error {
- public:
-  explicit FileError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
-  const QString& text() const noexcept { return m_text; }
-
- private:
-  QString m_text;
-};
+// The one error of a file that cannot be read or written (platform/files).
+using FileError = files::FileError;
 
 struct DownloadOptions {
   QString userAgent;

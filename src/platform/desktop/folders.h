@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QString>
+// The product's folders live in platform/files; these names stay for code not yet moved there.
+#include "platform/files/folders.h"
 
 namespace velorin::desktop {
 
-// The local folder of the product's work files: c:\Velorin on Windows, "Velorin" in the
-// user's data folder elsewhere (~/.local/share/Velorin). Not created here.
-QString productFolder();
-// The folder of the running executable.
-QString programFolder();
+using files::productFolder;
+using files::programFolder;
 
 }  // namespace velorin::desktop

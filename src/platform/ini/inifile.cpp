@@ -1,9 +1,9 @@
 #include "platform/ini/inifile.h"
 
+#include "platform/files/wholefile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace velorin::ini {
 
@@ -24,9 +24,6 @@ bool sameName(const QString& a, const QString& b) {
 bool isBlank(const QByteArray& line) { return line.trimmed().isEmpty(); }
 
 }  // namespace
-
-IniError::IniError(const QString& path, const QString& text)
-    : std::runtime_error(text.toStdString()), m_path(path), m_text(text) {}
 
 IniFile::IniFile(QString path) : m_path(std::move(path)), m_eol(nativeEol()) { load(); }
 
@@ -49,14 +46,15 @@ void IniFile::load() {
     m_error = QStringLiteral("O arquivo %1 é grande demais para um arquivo de configuração.").arg(native);
     return;
   }
-  QFile file(m_path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  QByteArray bytes;
+  try {
+    // One byte past the limit, so that a file growing meanwhile is still refused.
+    bytes = files::readFileStart(m_path, MaxFileSize + 1);
+  } catch (const files::FileError& e) {
     m_status = Status::Unreadable;
-    m_error = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(native, file.errorString());
+    m_error = e.text();
     return;
   }
-  // Read one byte past the limit so that a file growing meanwhile is still refused.
-  const QByteArray bytes = file.read(MaxFileSize + 1);
   if (bytes.size() > MaxFileSize) {
     m_status = Status::Unreadable;
     m_error = QStringLiteral("O arquivo %1 é grande demais para um arquivo de configuração.").arg(native);
@@ -206,27 +204,15 @@ QByteArray IniFile::serialize() const {
 }
 
 void IniFile::save(const std::vector<Section>& before) {
-  const QString native = QDir::toNativeSeparators(m_path);
-  const QByteArray bytes = serialize();
-
-  auto fail = [&](const QString& why) {
-    m_sections = before;
-    throw IniError(m_path, QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(native, why));
-  };
   const QFileInfo info(m_path);
-  if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
-    fail(QStringLiteral("a pasta não pôde ser criada"));
-  QSaveFile file(m_path);
-  if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-  if (m_ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    file.cancelWriting();
-    fail(file.errorString());
+  try {
+    if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
+      throw files::FileError(files::FileError::Step::Write, m_path, QStringLiteral("a pasta não pôde ser criada"));
+    files::writeWholeFile(m_path, serialize(), {}, m_ownerOnly ? files::Access::OwnerOnly : files::Access::Default);
+  } catch (const files::FileError&) {
+    m_sections = before;
+    throw;
   }
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    fail(file.errorString());
-  }
-  if (!file.commit()) fail(file.errorString());
   for (Section& s : m_sections) {
     for (Line& l : s.lines) {
       if (l.dirty) {

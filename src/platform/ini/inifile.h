@@ -1,27 +1,20 @@
 #pragma once
 
+#include "platform/files/fileerror.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QStringList>
 #include <QString>
 
-#include <stdexcept>
 #include <vector>
 
 namespace velorin::ini {
 
-// A settings file that could not be read or written; the text names the file.
-class IniError : public std::runtime_error {
- public:
-  IniError(const QString& path, const QString& text);
-  const QString& path() const noexcept { return m_path; }
-  const QString& text() const noexcept { return m_text; }
-
- private:
-  QString m_path;
-  QString m_text;
-};
+// A settings file that could not be read or written is a file error like any other; the text
+// names the file.
+using IniError = files::FileError;
 
 // An INI file: `[Section]` header lines and `key=value` lines, values as plain text after the
 // first `=`. Sections and keys are matched without regard to letter case; a repeated key reads

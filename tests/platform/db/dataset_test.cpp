@@ -1,4 +1,5 @@
 #include "platform/db/dataset.h"
+#include "platform/files/fileerror.h"
 #include "support/testdb.h"
 
 #include <QFile>
@@ -365,11 +366,11 @@ TEST_F(DatasetTest, blob_fields_from_and_to_files) {
   // A file that cannot be read changes nothing; a folder that cannot be written leaves no file.
   ds.edit();
   EXPECT_THROW(ds.loadFromFile(QStringLiteral("doc"), dir.filePath(QStringLiteral("nao_existe.pdf"))),
-               velorin::db::DbError);
+               velorin::files::FileError);
   EXPECT_FALSE(ds.isModified(QStringLiteral("doc")));
   ds.cancel();
   EXPECT_THROW(ds.saveToFile(QStringLiteral("doc"), dir.filePath(QStringLiteral("falta/saida.pdf"))),
-               velorin::db::DbError);
+               velorin::files::FileError);
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("falta/saida.pdf"))));
 }
 

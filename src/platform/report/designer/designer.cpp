@@ -6,7 +6,9 @@
 #include "platform/report/preview/preview.h"
 #include "platform/report/engine/report.h"
 #include "platform/report/engine/reporterror.h"
+#include "platform/report/engine/template.h"
 #include "platform/desktop/clock.h"
+#include "platform/files/wholefile.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
 
@@ -121,24 +123,16 @@ Template DesignerDialog::newTemplate() const {
 
 void DesignerDialog::loadFile() {
   Template t = newTemplate();
-  QFile file(m_path);
-  if (file.exists()) {
-    if (!file.open(QIODevice::ReadOnly)) {
-      m_loadProblem = QStringLiteral("Não foi possível abrir o modelo de relatório %1: %2").arg(m_path, file.errorString());
+  if (QFile::exists(m_path)) {
+    try {
+      const QByteArray bytes = files::readWholeFile(m_path);
+      if (!bytes.trimmed().isEmpty()) t = parseTemplate(bytes, m_path);
+    } catch (const files::FileError& e) {
+      m_loadProblem = templateFileErrorText(e);
       m_unreadablePath = m_path;
-    } else {
-      const QByteArray bytes = file.readAll();
-      if (file.error() != QFileDevice::NoError) {
-        m_loadProblem = QStringLiteral("Não foi possível ler o modelo de relatório %1: %2").arg(m_path, file.errorString());
-        m_unreadablePath = m_path;
-      } else if (!bytes.trimmed().isEmpty()) {
-        try {
-          t = parseTemplate(bytes, m_path);
-        } catch (const ReportError& e) {
-          m_loadProblem = e.text();
-          m_unreadablePath = m_path;
-        }
-      }
+    } catch (const ReportError& e) {
+      m_loadProblem = e.text();
+      m_unreadablePath = m_path;
     }
   }
   m_doc = new DesignerDocument(std::move(t), this);

@@ -1,10 +1,10 @@
 #include "platform/report/engine/paint.h"
 
+#include "platform/files/wholefile.h"
 #include "platform/report/engine/reporterror.h"
 
 #include <QFontMetricsF>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cmath>
 #include <memory>
@@ -186,33 +186,34 @@ QImage renderPage(const PreparedReport& report, int page, double dpi) {
 }
 
 bool writePdf(const PreparedReport& report, const QString& path, int dpi, const PageProgress& progress) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
-  {
-    QPdfWriter writer(&file);
-    writer.setResolution(dpi);
-    writer.setTitle(report.title);
-    writer.setCreator(QStringLiteral("Velorin"));
-    writer.setPageLayout(pageLayoutOf(report));
-    QPainter p;
-    if (!p.begin(&writer))
-      throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));
-    const double pxPerMm = writer.resolution() / 25.4;
-    for (int i = 0; i < report.pageCount(); ++i) {
-      if (i > 0) writer.newPage();
-      paintPage(p, report, i, QPointF(0, 0), pxPerMm);
-      if (progress && !progress(i + 1, report.pageCount())) {
-        p.end();
-        file.cancelWriting();
-        return false;
+  try {
+    files::AtomicFile file(path);
+    file.open();
+    {
+      QPdfWriter writer(&file.device());
+      writer.setResolution(dpi);
+      writer.setTitle(report.title);
+      writer.setCreator(QStringLiteral("Velorin"));
+      writer.setPageLayout(pageLayoutOf(report));
+      QPainter p;
+      if (!p.begin(&writer)) throw files::FileError(files::FileError::Step::Write, path, QString());
+      const double pxPerMm = writer.resolution() / 25.4;
+      for (int i = 0; i < report.pageCount(); ++i) {
+        if (i > 0) writer.newPage();
+        paintPage(p, report, i, QPointF(0, 0), pxPerMm);
+        if (progress && !progress(i + 1, report.pageCount())) {
+          p.end();
+          file.cancel();
+          return false;
+        }
       }
+      // An empty report still makes a one-page document.
+      p.end();
     }
-    // An empty report still makes a one-page document.
-    p.end();
+    file.commit();
+  } catch (const files::FileError& e) {
+    throw ReportError(e);
   }
-  if (!file.commit())
-    throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
   return true;
 }
 

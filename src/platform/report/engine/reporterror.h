@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/fileerror.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -10,6 +12,8 @@ class ReportError : public std::runtime_error {
  public:
   explicit ReportError(const QString& text)
       : std::runtime_error(text.toStdString()), m_text(text) {}
+  // A file the engine could not read or write, told in the file error's text.
+  explicit ReportError(const files::FileError& e) : ReportError(e.text()) {}
   const QString& text() const noexcept { return m_text; }
 
  private:

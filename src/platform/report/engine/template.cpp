@@ -1,13 +1,12 @@
 #include "platform/report/engine/template.h"
 
+#include "platform/files/wholefile.h"
 #include "platform/report/engine/reporterror.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
 #include <utility>
@@ -343,20 +342,30 @@ QByteArray serializeTemplate(const Template& t) {
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
+QString templateFileErrorText(const files::FileError& e) {
+  if (e.step() == files::FileError::Step::Other) return e.text();
+  const QString what = e.step() == files::FileError::Step::Open    ? QStringLiteral("abrir")
+                       : e.step() == files::FileError::Step::Write ? QStringLiteral("gravar")
+                                                                   : QStringLiteral("ler");
+  return QStringLiteral("Não foi possível %1 o modelo de relatório %2: %3").arg(what, e.path(), e.why());
+}
+
 Template loadTemplateFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw ReportError(QStringLiteral("Não foi possível abrir o modelo de relatório %1: %2").arg(path, file.errorString()));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw ReportError(QStringLiteral("Não foi possível ler o modelo de relatório %1: %2").arg(path, file.errorString()));
+  QByteArray bytes;
+  try {
+    bytes = files::readWholeFile(path);
+  } catch (const files::FileError& e) {
+    throw ReportError(templateFileErrorText(e));
+  }
   return parseTemplate(bytes, path);
 }
 
 void saveTemplateFile(const Template& t, const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(serializeTemplate(t)) < 0 || !file.commit())
-    throw ReportError(QStringLiteral("Não foi possível gravar o modelo de relatório %1: %2").arg(path, file.errorString()));
+  try {
+    files::writeWholeFile(path, serializeTemplate(t));
+  } catch (const files::FileError& e) {
+    throw ReportError(templateFileErrorText(e));
+  }
 }
 
 }  // namespace velorin::report

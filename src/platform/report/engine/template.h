@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/fileerror.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QString>
@@ -114,9 +116,12 @@ struct Template {
 Template parseTemplate(const QByteArray& json, const QString& fileName);
 QByteArray serializeTemplate(const Template& t);
 
+// Both throw ReportError, naming the file, when it cannot be read or written.
 Template loadTemplateFile(const QString& path);
 // Writes the whole file or nothing (a temporary file renamed into place).
 void saveTemplateFile(const Template& t, const QString& path);
+// A template file that could not be opened, read or written, as the user is told it.
+QString templateFileErrorText(const files::FileError& e);
 
 QString bandKindName(BandKind kind);
 

@@ -1,12 +1,11 @@
-#include "platform/desktop/workfile.h"
+#include "platform/files/workfile.h"
 
-#include "platform/desktop/download.h"
-#include "platform/desktop/folders.h"
+#include "platform/files/folders.h"
 
 #include <QDir>
 #include <QStringList>
 
-namespace velorin::desktop {
+namespace velorin::files {
 
 namespace {
 
@@ -65,9 +64,9 @@ QString writeWorkFile(const QString& name, const QString& suffix, QByteArrayView
                       const TransferProgress& progress) {
   const QString folder = productFolder();
   if (!QDir().mkpath(folder))
-    throw FileError(QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(folder)));
+    throw FileError(folder, QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(folder)));
   const QString path = workFilePath(name, suffix);
   return writeWholeFile(path, bytes, progress) ? path : QString();
 }
 
-}  // namespace velorin::desktop
+}  // namespace velorin::files

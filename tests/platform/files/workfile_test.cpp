@@ -1,9 +1,8 @@
-// Work files and the desktop's open and print: names made safe whatever a type name holds, files
-// written whole or not at all, read whole, and what the desktop is asked to start.
-#include "platform/desktop/download.h"
-#include "platform/desktop/fileactions.h"
-#include "platform/desktop/filetransfer.h"
-#include "platform/desktop/workfile.h"
+// Work files and whole files: names made safe whatever a type name holds, files written whole or
+// not at all, read whole, and the one error text of a file that cannot be read or written.
+#include "platform/files/fileerror.h"
+#include "platform/files/wholefile.h"
+#include "platform/files/workfile.h"
 
 #include "support/data_home.h"
 #include "support/files.h"
@@ -13,12 +12,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QScopeGuard>
 
 #include <csignal>
 #include <sys/resource.h>
 
-namespace desktop = velorin::desktop;
+namespace files = velorin::files;
 using velorin::test::DataHome;
 using velorin::test::readFile;
 using velorin::test::writeFile;
@@ -49,9 +49,9 @@ class SafeName : public ::testing::TestWithParam<NameCase> {
 TEST_P(SafeName, gives_a_work_file_directly_in_the_product_folder) {
   const NameCase& c = GetParam();
   ASSERT_TRUE(home.isValid());
-  EXPECT_EQ(desktop::safeFileName(c.typeName), c.safe);
+  EXPECT_EQ(files::safeFileName(c.typeName), c.safe);
   const QString folder = home.productFolder();
-  const QString path = desktop::writeWorkFile(c.typeName, QStringLiteral(".pdf"), "%PDF-1.4");
+  const QString path = files::writeWorkFile(c.typeName, QStringLiteral(".pdf"), "%PDF-1.4");
   EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
   EXPECT_EQ(contents(folder), QStringList{c.safe + QStringLiteral(".pdf")}) << "one file, in the folder itself";
   EXPECT_EQ(readFile(path), "%PDF-1.4");
@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WorkFile, the_next_document_of_a_name_takes_the_place_of_the_last) {
   DataHome home;
-  const QString first = desktop::writeWorkFile(QStringLiteral("RG"), QStringLiteral(".pdf"), "%PDF-primeiro");
-  const QString second = desktop::writeWorkFile(QStringLiteral("RG"), QStringLiteral(".pdf"), "%PDF-segundo");
+  const QString first = files::writeWorkFile(QStringLiteral("RG"), QStringLiteral(".pdf"), "%PDF-primeiro");
+  const QString second = files::writeWorkFile(QStringLiteral("RG"), QStringLiteral(".pdf"), "%PDF-segundo");
   EXPECT_EQ(first, second);
   EXPECT_EQ(readFile(second), "%PDF-segundo");
   EXPECT_EQ(contents(home.productFolder()), QStringList{QStringLiteral("RG.pdf")});
@@ -102,9 +102,9 @@ TEST(WorkFile, a_product_folder_that_cannot_be_made_is_an_error) {
   DataHome home;
   ASSERT_TRUE(writeFile(home.productFolder(), "a plain file where the folder should be"));
   try {
-    desktop::writeWorkFile(QStringLiteral("RG"), QStringLiteral(".pdf"), "%PDF-1.4");
+    files::writeWorkFile(QStringLiteral("RG"), QStringLiteral(".pdf"), "%PDF-1.4");
     FAIL() << "written";
-  } catch (const desktop::FileError& e) {
+  } catch (const files::FileError& e) {
     EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(home.productFolder()))) << e.text().toStdString();
   }
 }
@@ -117,7 +117,7 @@ class Transfer : public ::testing::Test {
     ASSERT_TRUE(home.isValid());
     target = home.filePath(QStringLiteral("alvo.pdf"));
     ASSERT_TRUE(writeFile(target, "%PDF-antigo"));
-    big = QByteArray(3 * desktop::kTransferPiece + 12345, 'x');
+    big = QByteArray(3 * files::kTransferPiece + 12345, 'x');
   }
   DataHome home;
   QString target;
@@ -126,19 +126,19 @@ class Transfer : public ::testing::Test {
 
 TEST_F(Transfer, progress_is_told_after_each_piece_and_the_file_holds_every_byte) {
   std::vector<std::pair<qint64, qint64>> calls;
-  ASSERT_TRUE(desktop::writeWholeFile(target, big, [&](qint64 done, qint64 total) {
+  ASSERT_TRUE(files::writeWholeFile(target, big, [&](qint64 done, qint64 total) {
     calls.emplace_back(done, total);
     return true;
   }));
-  const std::vector<std::pair<qint64, qint64>> expected{{desktop::kTransferPiece, big.size()},
-                                                         {2 * desktop::kTransferPiece, big.size()},
-                                                         {3 * desktop::kTransferPiece, big.size()},
+  const std::vector<std::pair<qint64, qint64>> expected{{files::kTransferPiece, big.size()},
+                                                         {2 * files::kTransferPiece, big.size()},
+                                                         {3 * files::kTransferPiece, big.size()},
                                                          {big.size(), big.size()}};
   EXPECT_EQ(calls, expected);
   EXPECT_TRUE(readFile(target) == big);
 
   calls.clear();
-  const std::optional<QByteArray> read = desktop::readWholeFile(target, [&](qint64 done, qint64 total) {
+  const std::optional<QByteArray> read = files::readWholeFile(target, [&](qint64 done, qint64 total) {
     calls.emplace_back(done, total);
     return true;
   });
@@ -149,14 +149,14 @@ TEST_F(Transfer, progress_is_told_after_each_piece_and_the_file_holds_every_byte
 
 TEST_F(Transfer, stopped_leaves_the_target_as_it_was_and_nothing_beside_it) {
   int pieces = 0;
-  EXPECT_FALSE(desktop::writeWholeFile(target, big, [&](qint64, qint64) { return ++pieces < 2; }));
+  EXPECT_FALSE(files::writeWholeFile(target, big, [&](qint64, qint64) { return ++pieces < 2; }));
   EXPECT_EQ(pieces, 2);
   EXPECT_EQ(readFile(target), "%PDF-antigo");
   EXPECT_EQ(contents(home.path()), QStringList{QStringLiteral("alvo.pdf")});
 
-  ASSERT_TRUE(desktop::writeWholeFile(target, big));
+  ASSERT_TRUE(files::writeWholeFile(target, big));
   pieces = 0;
-  EXPECT_FALSE(desktop::readWholeFile(target, [&](qint64, qint64) { return ++pieces < 2; }).has_value());
+  EXPECT_FALSE(files::readWholeFile(target, [&](qint64, qint64) { return ++pieces < 2; }).has_value());
 }
 
 TEST_F(Transfer, a_full_disk_leaves_the_target_as_it_was_and_nothing_beside_it) {
@@ -165,14 +165,14 @@ TEST_F(Transfer, a_full_disk_leaves_the_target_as_it_was_and_nothing_beside_it) 
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = before;
-  small.rlim_cur = static_cast<rlim_t>(desktop::kTransferPiece + 100);
+  small.rlim_cur = static_cast<rlim_t>(files::kTransferPiece + 100);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const auto restore = qScopeGuard([&] {
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
   });
-  EXPECT_THROW(desktop::writeWholeFile(target, big), desktop::FileError);
-  EXPECT_THROW(desktop::writeWorkFile(QStringLiteral("RG"), QStringLiteral(".pdf"), big), desktop::FileError);
+  EXPECT_THROW(files::writeWholeFile(target, big), files::FileError);
+  EXPECT_THROW(files::writeWorkFile(QStringLiteral("RG"), QStringLiteral(".pdf"), big), files::FileError);
   setrlimit(RLIMIT_FSIZE, &before);
   EXPECT_EQ(readFile(target), "%PDF-antigo");
   EXPECT_EQ(contents(home.path()), (QStringList{QStringLiteral("Velorin"), QStringLiteral("alvo.pdf")}));
@@ -182,59 +182,77 @@ TEST_F(Transfer, a_full_disk_leaves_the_target_as_it_was_and_nothing_beside_it) 
 TEST_F(Transfer, a_file_that_is_not_there_cannot_be_read) {
   const QString missing = home.filePath(QStringLiteral("sumiu.pdf"));
   try {
-    desktop::readWholeFile(missing);
+    files::readWholeFile(missing);
     FAIL() << "read";
-  } catch (const desktop::FileError& e) {
+  } catch (const files::FileError& e) {
     EXPECT_TRUE(e.text().startsWith(QStringLiteral("Não foi possível ler o arquivo ") + QDir::toNativeSeparators(missing)))
         << e.text().toStdString();
   }
 }
 
-// ---- Opening and printing ------------------------------------------------------------------------
-
-TEST(FileRequests, open_is_the_file_url_and_print_an_argument_list_or_the_shell_verb) {
-  const QString path = QStringLiteral("/home/ana/.local/share/Velorin/RG; rm -rf ~ $(x) 'a'.pdf");
-  const desktop::FileRequest open = desktop::openFileRequest(path);
-  EXPECT_EQ(open.kind, desktop::FileRequest::Kind::Open);
-  EXPECT_EQ(open.url.toLocalFile(), path);
-  EXPECT_TRUE(open.program.isEmpty() && open.arguments.isEmpty());
-
-  const desktop::FileRequest lp = desktop::printFileRequest(path, desktop::Desktop::Posix);
-  EXPECT_EQ(lp.program, QStringLiteral("lp"));
-  EXPECT_EQ(lp.arguments, QStringList{path}) << "the path whole, as one argument";
-  EXPECT_TRUE(lp.verb.isEmpty());
-
-  const desktop::FileRequest shell = desktop::printFileRequest(path, desktop::Desktop::Windows);
-  EXPECT_EQ(shell.verb, QStringLiteral("print"));
-  EXPECT_EQ(shell.path, path);
-  EXPECT_TRUE(shell.program.isEmpty() && shell.arguments.isEmpty());
-
-  EXPECT_TRUE(desktop::printFileRequest(QStringLiteral("-d lixo.pdf"), desktop::Desktop::Posix)
-                  .arguments.value(0)
-                  .startsWith(QLatin1Char('/')))
-      << "a relative name never reaches lp as an option";
-}
-
-class Recorder : public desktop::FileLauncher {
- public:
-  bool launch(const desktop::FileRequest& r, QWidget*) override {
-    requests.push_back(r);
-    return answer;
+TEST_F(Transfer, a_stream_given_up_before_its_commit_leaves_the_target_as_it_was) {
+  {
+    files::AtomicFile file(target);
+    file.open();
+    file.write("%PDF-novo, pela metade");
   }
-  std::vector<desktop::FileRequest> requests;
-  bool answer = true;
-};
+  EXPECT_EQ(readFile(target), "%PDF-antigo");
+  EXPECT_EQ(contents(home.path()), QStringList{QStringLiteral("alvo.pdf")}) << "no temporary file left";
 
-TEST(FileRequests, open_and_print_go_through_the_launcher_in_place) {
-  Recorder recorder;
-  EXPECT_EQ(desktop::setFileLauncher(&recorder), nullptr) << "the desktop's own was in place";
-  const auto restore = qScopeGuard([] { desktop::setFileLauncher(nullptr); });
-  EXPECT_TRUE(desktop::openFile(QStringLiteral("/tmp/a.pdf")));
-  recorder.answer = false;
-  EXPECT_FALSE(desktop::printFile(QStringLiteral("/tmp/a.pdf")));
-  ASSERT_EQ(recorder.requests.size(), 2u);
-  EXPECT_EQ(recorder.requests[0], desktop::openFileRequest(QStringLiteral("/tmp/a.pdf")));
-  EXPECT_EQ(recorder.requests[1], desktop::printFileRequest(QStringLiteral("/tmp/a.pdf")));
+  files::AtomicFile file(target);
+  file.open();
+  file.write("%PDF-novo");
+  file.commit();
+  EXPECT_EQ(readFile(target), "%PDF-novo");
 }
+
+TEST_F(Transfer, an_owner_only_file_is_readable_by_its_owner_alone) {
+  const QString secret = home.filePath(QStringLiteral("Conexao.ini"));
+  ASSERT_TRUE(files::writeWholeFile(secret, "[Config]\n", {}, files::Access::OwnerOnly));
+  EXPECT_EQ(QFile::permissions(secret) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(readFile(secret), "[Config]\n");
+}
+
+TEST_F(Transfer, the_start_of_a_file_is_at_most_the_bytes_asked_for) {
+  EXPECT_EQ(files::readFileStart(target, 4), "%PDF");
+  EXPECT_EQ(files::readFileStart(target, 1000), "%PDF-antigo");
+  EXPECT_THROW(files::readFileStart(home.filePath(QStringLiteral("sumiu.ini")), 10), files::FileError);
+}
+
+// ---- The error ----------------------------------------------------------------------------------
+
+struct ErrorCase {
+  const char* name;
+  files::FileError::Step step;
+  QString why;
+  QString text;
+};
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorText : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorText, names_the_file_as_the_system_says_it) {
+  const files::FileError e(GetParam().step, QStringLiteral("/home/ana/Velorin.ini"), GetParam().why);
+  EXPECT_EQ(e.text(), GetParam().text);
+  EXPECT_EQ(QString::fromUtf8(e.what()), GetParam().text);
+  EXPECT_EQ(e.path(), QStringLiteral("/home/ana/Velorin.ini"));
+  EXPECT_EQ(e.why(), GetParam().why);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ErrorText,
+    ::testing::Values(
+        ErrorCase{"open", files::FileError::Step::Open, QStringLiteral("Permission denied"),
+                  QStringLiteral("Não foi possível ler o arquivo /home/ana/Velorin.ini: Permission denied")},
+        ErrorCase{"read", files::FileError::Step::Read, QStringLiteral("o arquivo mudou enquanto era lido."),
+                  QStringLiteral("Não foi possível ler o arquivo /home/ana/Velorin.ini: o arquivo mudou enquanto era lido.")},
+        ErrorCase{"write", files::FileError::Step::Write, QStringLiteral("No space left on device"),
+                  QStringLiteral("Não foi possível gravar o arquivo /home/ana/Velorin.ini: No space left on device")},
+        ErrorCase{"write_without_a_reason", files::FileError::Step::Write, QString(),
+                  QStringLiteral("Não foi possível gravar o arquivo /home/ana/Velorin.ini")},
+        ErrorCase{"a_percent_in_the_reason_stays", files::FileError::Step::Write, QStringLiteral("%1 %2"),
+                  QStringLiteral("Não foi possível gravar o arquivo /home/ana/Velorin.ini: %1 %2")}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

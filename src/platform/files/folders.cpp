@@ -1,9 +1,9 @@
-#include "platform/desktop/folders.h"
+#include "platform/files/folders.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
 
-namespace velorin::desktop {
+namespace velorin::files {
 
 QString productFolder() {
 #ifdef Q_OS_WIN
@@ -15,4 +15,4 @@ QString productFolder() {
 
 QString programFolder() { return QCoreApplication::applicationDirPath(); }
 
-}  // namespace velorin::desktop
+}  // namespace velorin::files
