@@ -332,12 +332,24 @@ QVariant Dataset::reserveKey(const Target& target) {
       .value(0, 0);
 }
 
+void Dataset::tellingLostWrite(LostWrite& lost, const std::function<void(bool& writing)>& write) {
+  bool writing = false;  // set by `write` just before the statement goes out
+  try {
+    write(writing);
+  } catch (const DbError& e) {
+    if (e.isConnectionFailure()) {
+      lost.sent = writing && e.isInDoubt();
+      Q_EMIT writeLost(lost);
+    }
+    throw;
+  }
+}
+
 void Dataset::post() {
   if (!isEditing()) return;
   LostWrite lost;
   lost.kind = m_state == State::Inserting ? LostWrite::Kind::Insert : LostWrite::Kind::Update;
-  bool writing = false;
-  try {
+  tellingLostWrite(lost, [&](bool& writing) {
     requireSessionKeepsEdit();
     const Target target = writeTarget();
     lost.table = target.table;
@@ -398,13 +410,7 @@ void Dataset::post() {
         throw DbError(QStringLiteral("O registro não existe mais no banco de dados: foi excluído por outro usuário."));
       storeReturned(r, target, false);
     }
-  } catch (const DbError& e) {
-    if (e.isConnectionFailure()) {
-      lost.sent = writing && e.isInDoubt();
-      Q_EMIT writeLost(lost);
-    }
-    throw;
-  }
+  });
   m_buffer.clear();
   m_modified.clear();
   setState(State::Browsing);
@@ -421,8 +427,7 @@ void Dataset::remove() {
   }
   LostWrite lost;
   lost.kind = LostWrite::Kind::Delete;
-  bool writing = false;
-  try {
+  tellingLostWrite(lost, [&](bool& writing) {
     session().ensureOpen();
     requireRow();  // a reconnection closed the rows: nothing to delete
     const Target target = writeTarget();
@@ -434,13 +439,7 @@ void Dataset::remove() {
     writing = true;
     session().execRaw(QStringLiteral("delete from %1 where %2 = $1").arg(target.table, quoteIdentifier(target.key)),
                       {Param::fromVariant(lost.key)});
-  } catch (const DbError& e) {
-    if (e.isConnectionFailure()) {
-      lost.sent = writing && e.isInDoubt();
-      Q_EMIT writeLost(lost);
-    }
-    throw;
-  }
+  });
   m_buffer.clear();
   m_modified.clear();
   m_rows.erase(m_rows.begin() + m_current);

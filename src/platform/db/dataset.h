@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -152,6 +153,9 @@ class Dataset : public QObject {
   Param paramOf(size_t col) const;
   void storeReturned(const Result& r, const Target& target, bool appendRow);
   QVariant reserveKey(const Target& target);
+  // Runs a post's or a remove's write; a connection failure on the way is told by writeLost
+  // (sent, when `write` had set `writing` and the answer is in doubt) and thrown on.
+  void tellingLostWrite(LostWrite& lost, const std::function<void(bool& writing)>& write);
   int rowWithKey(const Target& target, const QVariant& key) const;
   friend class Session;
   void sessionClosing();
