@@ -3,10 +3,12 @@
 #include "core/UdmControle.h"
 #include "core/Udmdados.h"
 #include "core/Usessao.h"
+#include "platform/db/namesearch.h"
 #include "platform/desktop/clock.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/keypreview.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/searchkeys.h"
 #include "platform/ui/window.h"
 
 #include <QCloseEvent>
@@ -21,72 +23,7 @@
 
 namespace velorin::registries {
 
-// ---- The four screens ----------------------------------------------------------------------------
-
-const TConfigCadastro& ConfigCargo() {
-  static const TConfigCadastro c{
-      QStringLiteral("TfrmCargo"), QStringLiteral("cargo"), QStringLiteral("frmCargo"), QSize(444, 299),
-      QStringLiteral("Cargo > Cadastro"), QStringLiteral("Cargo > Consulta"),
-      QStringLiteral("Cadastro de Cargo"), QStringLiteral("Consultar"),
-      0, 336,
-      QStringLiteral("select * from cargo where codigo=-1"),
-      QStringLiteral("select * from cargo where  nome like :N and codigo>0 order by codigo"),
-      /*buscaAutomatica*/ false, /*horaEmTodoSalvar*/ true, /*perguntaExcluir*/ true,
-      /*baixaParaGrade*/ true, /*selecao*/ false, /*cabecalhoLargo*/ false};
-  return c;
-}
-
-const TConfigCadastro& ConfigSecretaria() {
-  static const TConfigCadastro c{
-      QStringLiteral("Tfrmsecretaria"), QStringLiteral("secretaria"), QStringLiteral("frmsecretaria"),
-      QSize(444, 299),
-      QStringLiteral("Cadastrar Secretaria"), QStringLiteral("Pesquisar Secretaria"),
-      QString(), QStringLiteral("Consultar"),
-      80, 336,
-      QStringLiteral("select * from secretaria where codigo=-1"),
-      QStringLiteral("select * from secretaria where  nome like :N and codigo>0 order by codigo"),
-      false, false, true, true, false, false};
-  return c;
-}
-
-const TConfigCadastro& ConfigSetor() {
-  static const TConfigCadastro c{
-      QStringLiteral("TfrmSetor"), QStringLiteral("setor"), QStringLiteral("frmSetor"), QSize(444, 299),
-      QStringLiteral("Setor > Cadastro"), QStringLiteral("Setor > Consulta"),
-      QStringLiteral("Cadastro de Setor"), QStringLiteral("Consulta de Setor"),
-      0, 336,
-      QStringLiteral("select * from Setor where codigo=-1"),
-      QStringLiteral("select * from setor where  nome like :N and codigo>0 order by codigo"),
-      false, false, false, false, false, false};
-  return c;
-}
-
-const TConfigCadastro& ConfigTipoDoc() {
-  static const TConfigCadastro c{
-      QStringLiteral("Tfrmtipodoc"), QStringLiteral("tipo_docs"), QStringLiteral("frmtipodoc"), QSize(552, 337),
-      QStringLiteral("Tipo Docs > Cadastro"), QStringLiteral("Tipo Docs > Consulta"),
-      QStringLiteral("Tipo de Documento"), QStringLiteral("Consultar"),
-      0, 464,
-      QStringLiteral("select * from tipo_docs where codigo=-1"),
-      QStringLiteral("select * from tipo_docs where  nome like :N and codigo>0 order by codigo limit 300"),
-      true, false, false, true, true, true};
-  return c;
-}
-
 // ---- Rules without widgets -------------------------------------------------------------------------
-
-QString MaiusculasAZ(const QString& texto) {
-  QString out = texto;
-  for (QChar& c : out)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
-  return out;
-}
-
-std::array<QString, 2> PadroesBusca(const QString& texto) {
-  QString t = MaiusculasAZ(texto);
-  t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  return {QLatin1Char('%') + t, QLatin1Char('%') + t + QLatin1Char('%')};
-}
 
 TCarimbo CarimboAoSalvar(const QVariant& codigo, bool horaEmTodoSalvar, const QDate& dataServidor,
                          const QTime& agora) {
@@ -147,11 +84,13 @@ QToolButton* botao(QWidget* parent, int indice, const QString& texto, QStyle::St
   return b;
 }
 
-bool ehEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+// Every registry searches alike: only a–z upper-cased (names are stored in capitals), "%" before
+// the text of the first attempt.
+const db::SearchStyle kBusca{.upperCaseAZ = true};
 
 // A key press that produces a character: letters, digits and the like, Backspace, Enter.
 bool produzCaractere(const QKeyEvent* k) {
-  if (ehEnter(k) || k->key() == Qt::Key_Backspace) return true;
+  if (ui::isEnterKey(k) || k->key() == Qt::Key_Backspace) return true;
   const QString t = k->text();
   return !t.isEmpty() && (t.at(0).isPrint() || t.at(0).isSurrogate());
 }
@@ -336,18 +275,13 @@ void TfrmCadastro::BtEncontrarClick() { Pesquisar(); }
 void TfrmCadastro::PesquisarTipoDoc() { Pesquisar(); }
 
 void TfrmCadastro::Pesquisar() {
-  const std::array<QString, 2> padroes = PadroesBusca(EditCon->text());
   try {
-    for (const QString& padrao : padroes) {
-      sqlCadastro->close();
-      sqlCadastro->query().clearParams();
-      sqlCadastro->setSql(m_config.sqlBusca);
-      sqlCadastro->setParam(QStringLiteral("N"), db::Param::text(padrao));
-      sqlCadastro->open();
-      if (!sqlCadastro->isEmpty()) return;
-    }
+    db::openNameSearch(*sqlCadastro, db::NameSearch(EditCon->text(), kBusca),
+                       [this](db::Query& q, db::SearchAttempt, const QString& padrao) {
+                         q.setSql(m_config.sqlBusca);
+                         q.setParam(QStringLiteral("N"), db::Param::text(padrao));
+                       });
   } catch (const db::DbError& e) {
-    sqlCadastro->close();
     ui::showError(e.serverText());
   }
 }
@@ -363,11 +297,8 @@ void TfrmCadastro::DBGrid1DblClick() {
 
 bool TfrmCadastro::DBGrid1KeyDown(QKeyEvent* key) {
   if (!sqlCadastro->isOpen()) return false;
-  if (key->key() == Qt::Key_Up && sqlCadastro->currentRow() <= 0) {
-    EditCon->setFocus();
-    return true;
-  }
-  if (ehEnter(key) && DBGrid1->hasRows()) {
+  if (ui::searchGridKeyDown(key, *DBGrid1, *EditCon)) return true;
+  if (ui::isEnterKey(key) && DBGrid1->hasRows()) {
     if (modoSelecao()) Selecionar();
     else PageControl->showPage(TabCadastro);
     return true;
@@ -376,13 +307,7 @@ bool TfrmCadastro::DBGrid1KeyDown(QKeyEvent* key) {
 }
 
 bool TfrmCadastro::EditConKeyDown(QKeyEvent* key) {
-  if (key->key() != Qt::Key_Down || !m_config.baixaParaGrade || !sqlCadastro->isOpen()) return false;
-  DBGrid1->setFocus();
-  if (DBGrid1->hasRows()) {
-    const int linha = std::max(0, sqlCadastro->currentRow());
-    DBGrid1->setCurrentIndex(DBGrid1->datasetModel()->index(linha, 0));
-  }
-  return true;
+  return m_config.baixaParaGrade && ui::searchBoxKeyDown(key, *DBGrid1);
 }
 
 bool TfrmCadastro::EditConKeyPress(QKeyEvent* key) {
@@ -391,7 +316,7 @@ bool TfrmCadastro::EditConKeyPress(QKeyEvent* key) {
     m_teclas = 0;
     PesquisarTipoDoc();
   }
-  if (!ehEnter(key)) return false;
+  if (!ui::isEnterKey(key)) return false;
   if (m_config.buscaAutomatica) PesquisarTipoDoc();
   else BtEncontrarClick();
   return true;

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QTime>
 
-#include <array>
 #include <optional>
 
 class QKeyEvent;
@@ -22,39 +21,26 @@ class QToolButton;
 
 namespace velorin::registries {
 
-// What sets one reference registry screen apart from the others: its row of the table below.
+// What sets one reference registry screen apart from the others: its row, in the registry's own
+// unit (ConfigCargo in Ucargo.cpp…). A field left out of a row takes the value given here.
 struct TConfigCadastro {
-  QString classe;             // the screen's class name
-  QString tabela;
-  QString tela;               // screen name for the rights
-  QSize tamanho;
-  QString tituloCadastro;     // window title on the register page
-  QString tituloConsulta;     // window title on the consult page
-  QString cabecalhoCadastro;  // register header bar
-  QString cabecalhoConsulta;  // consult header bar
-  int tamanhoNome;            // characters the name entry accepts, when fewer than its column holds (0: the column's)
-  int larguraNome;            // width of the name entry in pixels
-  QString sqlNovo;            // the empty result a new row starts from
-  QString sqlBusca;           // both passes of the search, with :N
-  bool buscaAutomatica;       // searches on showing the consult page, Enter and every third key; no "Buscar" button
-  bool horaEmTodoSalvar;      // `hora` at every save (otherwise only with `data`, for a new row)
-  bool perguntaExcluir;       // asks before deleting
-  bool baixaParaGrade;        // Down in the search entry goes to the grid
-  bool selecao;               // offers pick mode
-  bool cabecalhoLargo;        // register header across the whole width
+  QString classe{};                // the screen's class name
+  QString tela{};                  // screen name for the rights
+  QSize tamanho{};
+  QString tituloCadastro{};        // window title on the register page
+  QString tituloConsulta{};        // window title on the consult page
+  QString cabecalhoCadastro{};     // register header bar
+  QString cabecalhoConsulta{};     // consult header bar
+  int tamanhoNome = 0;             // characters the name entry accepts, when fewer than its column holds (0: the column's)
+  int larguraNome = 336;           // width of the name entry in pixels
+  QString sqlNovo{};               // the empty result a new row starts from
+  QString sqlBusca{};              // both passes of the search, with :N
+  bool buscaAutomatica = false;    // searches on showing the consult page, Enter and every third key; no "Buscar" button
+  bool horaEmTodoSalvar = false;   // `hora` at every save (otherwise only with `data`, for a new row)
+  bool perguntaExcluir = false;    // asks before deleting
+  bool baixaParaGrade = false;     // Down in the search entry goes to the grid
+  bool cabecalhoLargo = false;     // register header across the whole width
 };
-
-const TConfigCadastro& ConfigCargo();
-const TConfigCadastro& ConfigSecretaria();
-const TConfigCadastro& ConfigSetor();
-const TConfigCadastro& ConfigTipoDoc();
-
-// The search text as the statement takes it: only a–z become A–Z; "%" and "_" stay wildcards.
-QString MaiusculasAZ(const QString& texto);
-// The two passes of a name search: the names that end with the text, then those that contain
-// it. A backslash is matched as itself (LIKE would take it as its escape character and refuse
-// a text ending with one).
-std::array<QString, 2> PadroesBusca(const QString& texto);
 
 // The stamps a save sets: `data` for a new row (no key or a key below 1); `hora` with it, or at
 // every save where the screen says so.

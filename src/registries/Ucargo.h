@@ -4,6 +4,9 @@
 
 namespace velorin::registries {
 
+// What sets the job title registry apart from the other three.
+const TConfigCadastro& ConfigCargo();
+
 // The job title registry.
 class TfrmCargo : public TfrmCadastro {
   Q_OBJECT

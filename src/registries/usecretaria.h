@@ -4,6 +4,9 @@
 
 namespace velorin::registries {
 
+// What sets the secretariat registry apart from the other three.
+const TConfigCadastro& ConfigSecretaria();
+
 // The secretariat registry.
 class Tfrmsecretaria : public TfrmCadastro {
   Q_OBJECT

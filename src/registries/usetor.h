@@ -4,6 +4,9 @@
 
 namespace velorin::registries {
 
+// What sets the sector registry apart from the other three.
+const TConfigCadastro& ConfigSetor();
+
 // The sector registry.
 class TfrmSetor : public TfrmCadastro {
   Q_OBJECT

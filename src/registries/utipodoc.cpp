@@ -6,6 +6,25 @@
 
 namespace velorin::registries {
 
+const TConfigCadastro& ConfigTipoDoc() {
+  static const TConfigCadastro c{
+      .classe = QStringLiteral("Tfrmtipodoc"),
+      .tela = QStringLiteral("frmtipodoc"),
+      .tamanho = QSize(552, 337),
+      .tituloCadastro = QStringLiteral("Tipo Docs > Cadastro"),
+      .tituloConsulta = QStringLiteral("Tipo Docs > Consulta"),
+      .cabecalhoCadastro = QStringLiteral("Tipo de Documento"),
+      .cabecalhoConsulta = QStringLiteral("Consultar"),
+      .larguraNome = 464,
+      .sqlNovo = QStringLiteral("select * from tipo_docs where codigo=-1"),
+      .sqlBusca = QStringLiteral("select * from tipo_docs where  nome like :N and codigo>0 order by codigo limit 300"),
+      .buscaAutomatica = true,
+      .baixaParaGrade = true,
+      .cabecalhoLargo = true,
+  };
+  return c;
+}
+
 TDadosTipoDocs DadosTipoDocs;
 
 void Tfrmtipodoc::Selecionar() {

@@ -6,6 +6,9 @@
 
 namespace velorin::registries {
 
+// What sets the document-type registry apart from the other three.
+const TConfigCadastro& ConfigTipoDoc();
+
 // The document type picked in pick mode, handed to the staff record screen.
 struct TDadosTipoDocs {
   bool selecionado = false;

@@ -49,4 +49,6 @@ void installKeyPreview(QWidget* window, KeyHandler handler) {
   KeyPreviewFilter::instance().add(window, std::move(handler));
 }
 
+bool isEnterKey(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
 }  // namespace velorin::ui

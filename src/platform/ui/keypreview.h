@@ -15,4 +15,7 @@ using KeyHandler = std::function<bool(QKeyEvent*)>;
 // control that has the focus sees it. The handler lives as long as the window.
 void installKeyPreview(QWidget* window, KeyHandler handler);
 
+// Enter on either key: the main keyboard's Return or the keypad's Enter.
+bool isEnterKey(const QKeyEvent* key);
+
 }  // namespace velorin::ui
