@@ -11,6 +11,7 @@
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
 #include "support/modules.h"
+#include "support/widget_input.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,10 @@ using velorin::access::TfrmSenhaAlterar;
 using velorin::db::Param;
 using velorin::test::ModalHelper;
 using velorin::test::PromptRecorder;
+using velorin::test::typeText;
 using velorin::test::RecordedPrompt;
 
 namespace {
-
-// Types text as key presses carrying the characters (keyClicks takes only Latin-1 keys).
-void teclar(QWidget* w, const QString& texto) {
-  for (const QChar c : texto) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 const QString kInformeUsuario = QStringLiteral("Informe um usuário.");
 const QString kInvalido = QStringLiteral("Usuário ou Senha Invalído.");
@@ -111,13 +108,13 @@ class LoginTest : public velorin::test::ModulesTest {
   static void digitarCodigo(TfrmLogin* f, const QString& codigo) {
     f->EditIdusuario->setFocus();
     f->EditIdusuario->selectAll();
-    teclar(f->EditIdusuario, codigo);
+    typeText(f->EditIdusuario, codigo);
     QTest::keyClick(f->EditIdusuario, Qt::Key_Tab);  // leaving the box looks the code up
   }
   static void digitarSenha(TfrmLogin* f, const QString& senha) {
     f->EditSenha->setFocus();
     f->EditSenha->selectAll();
-    teclar(f->EditSenha, senha);
+    typeText(f->EditSenha, senha);
   }
   static void entrar(TfrmLogin* f) { QTest::mouseClick(f->btEntrar, Qt::LeftButton); }
 
@@ -190,7 +187,7 @@ TEST_F(LoginTest, an_unknown_code_empties_both_boxes_and_an_empty_one_the_name) 
 TEST_F(LoginTest, the_code_box_takes_only_up_to_nine_digits_typed_or_pasted) {
   executar([](TfrmLogin* f) {
     f->EditIdusuario->setFocus();
-    teclar(f->EditIdusuario, QStringLiteral("12a3"));
+    typeText(f->EditIdusuario, QStringLiteral("12a3"));
     EXPECT_EQ(f->EditIdusuario->text(), QStringLiteral("123"));
     f->EditIdusuario->clear();
     QApplication::clipboard()->setText(QStringLiteral("12ab34"));
@@ -281,11 +278,11 @@ TEST_F(LoginTest, enter_in_the_code_box_moves_to_the_password_with_the_name_show
   const int ana = servidor(QStringLiteral("ANA"), acesso::hashPassword(QStringLiteral("S")));
   executar([&](TfrmLogin* f) {
     f->EditIdusuario->setFocus();
-    teclar(f->EditIdusuario, QString::number(ana));
+    typeText(f->EditIdusuario, QString::number(ana));
     QTest::keyClick(f->EditIdusuario, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), f->EditSenha);
     EXPECT_EQ(f->EditUsuario->text(), QStringLiteral("ANA"));
-    teclar(f->EditSenha, QStringLiteral("s"));
+    typeText(f->EditSenha, QStringLiteral("s"));
     QTest::keyClick(f->EditSenha, Qt::Key_Return);
   });
   EXPECT_TRUE(core::DadosUsuario.Logado);
@@ -449,9 +446,9 @@ TEST_F(LoginTest, a_changed_password_is_stored_as_a_hash_and_opens_the_next_logi
     ModalHelper dialogo;
     dialogo.then<TfrmSenhaAlterar>([](TfrmSenhaAlterar* d) {
       d->EditSenha->setFocus();
-      teclar(d->EditSenha, QStringLiteral("nova"));
+      typeText(d->EditSenha, QStringLiteral("nova"));
       d->EditConfSenha->setFocus();
-      teclar(d->EditConfSenha, QStringLiteral("NOVA"));
+      typeText(d->EditConfSenha, QStringLiteral("NOVA"));
       QTest::mouseClick(d->btConfirmar, Qt::LeftButton);
     });
     QTest::mouseClick(f->btTrocarSenha, Qt::LeftButton);
@@ -494,13 +491,13 @@ TEST_F(LoginTest, the_new_password_goes_to_the_user_whose_password_was_checked) 
     // Beto's code typed over Ana's, and the flat button clicked without leaving the box.
     f->EditIdusuario->setFocus();
     f->EditIdusuario->selectAll();
-    teclar(f->EditIdusuario, QString::number(beto));
+    typeText(f->EditIdusuario, QString::number(beto));
     ASSERT_EQ(f->EditUsuario->text(), QStringLiteral("ANA"));
     ModalHelper dialogo;
     dialogo.then<TfrmSenhaAlterar>([](TfrmSenhaAlterar* d) {
-      teclar(d->EditSenha, QStringLiteral("nova"));
+      typeText(d->EditSenha, QStringLiteral("nova"));
       d->EditConfSenha->setFocus();
-      teclar(d->EditConfSenha, QStringLiteral("nova"));
+      typeText(d->EditConfSenha, QStringLiteral("nova"));
       QTest::mouseClick(d->btConfirmar, Qt::LeftButton);
     });
     QTest::mouseClick(f->btTrocarSenha, Qt::LeftButton);

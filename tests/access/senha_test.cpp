@@ -2,6 +2,7 @@
 #include "access/passwords.h"
 #include "core/Usessao.h"
 #include "support/prompt_recorder.h"
+#include "support/widget_input.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,9 @@ namespace acesso = velorin::access;
 namespace core = velorin::core;
 using velorin::access::TfrmSenhaAlterar;
 using velorin::test::PromptRecorder;
+using velorin::test::typeText;
 
 namespace {
-
-// Types text as key presses carrying the characters (keyClicks takes only Latin-1 keys).
-void teclar(QWidget* w, const QString& texto) {
-  for (const QChar c : texto) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 class SenhaAlterarTest : public ::testing::Test {
  protected:
@@ -42,7 +39,7 @@ class SenhaAlterarTest : public ::testing::Test {
 
   void digitar(QLineEdit* caixa, const QString& texto) {
     caixa->setFocus();
-    teclar(caixa, texto);
+    typeText(caixa, texto);
   }
   void confirmar() { QTest::mouseClick(frm->btConfirmar, Qt::LeftButton); }
 

@@ -12,6 +12,7 @@
 #include "support/modal_helper.h"
 #include "support/modules.h"
 #include "support/prompt_recorder.h"
+#include "support/widget_input.h"
 
 #include <gtest/gtest.h>
 
@@ -82,14 +83,7 @@ class Failover : public ::testing::Test {
   }
 
   // A key where the focus is, the window active again after a box, as the window system does.
-  void tecla(Qt::Key key) {
-    if (QApplication::activeWindow() != frm.get()) {
-      frm->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
-    }
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QTest::keyClick(QApplication::focusWidget(), key);
-  }
+  void tecla(Qt::Key key) { velorin::test::pressKey(frm.get(), key); }
   void novoCargo(const QString& nome) {
     ASSERT_TRUE(frm->btNovo->isEnabled());
     QTest::mouseClick(frm->btNovo, Qt::LeftButton);

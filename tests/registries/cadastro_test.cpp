@@ -17,6 +17,7 @@
 #include "support/modules.h"
 #include "support/tcp_proxy.h"
 #include "support/testdb.h"
+#include "support/widget_input.h"
 #include "platform/ui/waitnotice.h"
 
 #include <gtest/gtest.h>
@@ -83,17 +84,9 @@ class Cadastro : public test::ModulesTest {
     frm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
   }
-  // A key pressed where the focus is, as on the keyboard. A window whose message box just closed
-  // gets the activation back first, as the window system gives it.
+  // A key pressed where the focus is, as on the keyboard.
   void tecla(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* alvo = frm ? frm.get() : QApplication::activeModalWidget();
-    if (alvo && QApplication::activeWindow() != alvo) {
-      alvo->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(alvo));
-    }
-    QWidget* w = QApplication::focusWidget();
-    ASSERT_NE(w, nullptr) << "no control has the focus";
-    QTest::keyClick(w, static_cast<Qt::Key>(key), mods);
+    test::pressKey(frm.get(), static_cast<Qt::Key>(key), mods);
   }
   void clicar(QAbstractButton* b) {
     ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->text().toStdString();
@@ -103,13 +96,7 @@ class Cadastro : public test::ModulesTest {
   static void digitar(QLineEdit* e, const QString& texto) {
     QTest::mouseClick(e, Qt::LeftButton);
     e->end(false);
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-      const qsizetype n = texto.at(i).isHighSurrogate() && i + 1 < texto.size() ? 2 : 1;
-      const QString c = texto.mid(i, n);
-      if (c.at(0).unicode() < 0x80) QTest::keyClick(e, c.at(0).toLatin1());
-      else QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, c, Qt::NoModifier);
-      i += n - 1;
-    }
+    test::typeText(e, texto);
   }
   // The consult page's search, as the user runs it: the entry emptied, the text typed, Enter.
   void buscar(const QString& texto) {

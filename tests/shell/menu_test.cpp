@@ -9,6 +9,7 @@
 #include "support/prompt_recorder.h"
 #include "support/files.h"
 #include "support/modules.h"
+#include "support/processes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -251,7 +253,9 @@ TEST_F(MenuTest, a_support_program_that_does_not_match_its_digest_is_not_started
             (QStringList{kSegundaPergunta, QStringLiteral("O programa de suporte remoto não confere com o resumo "
                                                           "SHA-256 do Velorin.ini e não foi aberto.")}));
   EXPECT_FALSE(QFile::exists(programa + QStringLiteral("/Suporte.sh")));
-  QTest::qWait(200);
+  // A program started is running, or has left its mark, by the time its start returned.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(velorin::test::processRuns(suporte()));
   EXPECT_FALSE(QFile::exists(marca()));
 }
 
@@ -274,8 +278,11 @@ TEST_F(MenuTest, a_download_address_that_is_not_https_is_refused_without_a_conne
   EXPECT_EQ(prompts.texts(),
             (QStringList{kPerguntaDownload, QStringLiteral("O endereço do programa de suporte remoto (Endereco em "
                                                            "[Suporte] do Velorin.ini) precisa ser um endereço https.")}));
-  QTest::qWait(100);
-  EXPECT_EQ(conexoes, 0);
+  // A connection of the refused download would come before one made now.
+  QTcpSocket depois;
+  depois.connectToHost(QHostAddress::LocalHost, http.serverPort());
+  ASSERT_TRUE(waitFor([&] { return conexoes > 0; }));
+  EXPECT_EQ(conexoes, 1) << "only the one made after the refusal";
   EXPECT_EQ(arquivos(programa), QStringList{QStringLiteral("Velorin.ini")});
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QTest>
 
@@ -18,6 +19,17 @@ void typeText(QWidget* widget, const QString& text) {
     else QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, c, Qt::NoModifier);
     i += n - 1;
   }
+}
+
+void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QWidget* target = window ? window : QApplication::activeModalWidget();
+  if (target && QApplication::activeWindow() != target) {
+    target->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(target));
+  }
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr) << "no control has the focus";
+  QTest::keyClick(focused, key, modifiers);
 }
 
 void pickInPopup(QComboBox* combo, int index) {

@@ -1,14 +1,15 @@
 // A server that stops answering, through a proxy that freezes or loses answers: how the session
 // waits (the hook, cancel, the deadlines), and how a write whose answer was lost is settled.
 #include "platform/db/dataset.h"
+#include "support/modal_helper.h"
 #include "support/tcp_proxy.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <functional>
 #include <optional>
@@ -25,6 +26,7 @@ using velorin::db::Session;
 using velorin::db::WriteOutcome;
 using velorin::test::TcpProxy;
 using velorin::test::TestCluster;
+using velorin::test::waitFor;
 using Action = TcpProxy::Action;
 
 // Records the waits, and acts in them as the program's notice would.
@@ -215,7 +217,9 @@ TEST_F(LostConnection, a_link_the_server_ended_beforehand_is_found_before_anythi
   sql(QStringLiteral("select 1"));
   auto other = database->connect();
   other->exec(QStringLiteral("select pg_terminate_backend(:p, 5000)"), {{"p", Param::integer(pid)}});
-  QThread::msleep(100);  // the socket closes as the process goes
+  // The socket closes as the process goes: the session's end of it turns readable.
+  pollfd closed{PQsocket(session->handle()), POLLIN, 0};
+  ASSERT_EQ(::poll(&closed, 1, 5000), 1) << "the link did not close";
   try {
     session->exec(QStringLiteral("select 1"));
     FAIL() << "a statement on an ended link succeeded";
@@ -340,11 +344,12 @@ TEST_F(LostConnection, an_insert_still_running_when_the_link_went_is_ended_befor
   via->reopen();
   ds.open();
   EXPECT_EQ(ds.resolveLostWrite(*lost), WriteOutcome::NotStored);
-  QThread::msleep(2000);  // longer than the trigger would have taken
+  // Once the old process is gone its insert can never be stored.
+  EXPECT_TRUE(waitFor([&] {
+    return scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=:p"), {{"p", Param::integer(oldPid)}})
+               .toInt() == 0;
+  }));
   EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo")).toInt(), 0);
-  EXPECT_EQ(scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=:p"), {{"p", Param::integer(oldPid)}})
-                .toInt(),
-            0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ CepServer::CepServer() {
     while (QTcpSocket* s = m_server.nextPendingConnection()) {
       QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { serve(s); });
       QObject::connect(s, &QTcpSocket::disconnected, s, [this, s] {
+        ++disconnections;
         m_buffers.remove(s);
         s->deleteLater();
       });

@@ -36,6 +36,7 @@ class CepServer {
   void set(const QByteArray& path, Answer answer) { m_answers.insert(path, std::move(answer)); }
 
   QList<QByteArray> requestPaths;
+  int disconnections = 0;  // connections that ended, either side closing
   QByteArray lastRequest;
   qint64 endlessBytesSent = 0;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <memory>
@@ -143,7 +144,9 @@ std::optional<desktop::CepResult> lookUp(const QString& addressTemplate, const Q
   EXPECT_FALSE(result) << "finished came from inside start()";
   EXPECT_TRUE(lookup.isRunning());
   EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000)) << "no result";
-  QTest::qWait(20);
+  // Whatever the end of the lookup queued runs before the count.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(emitted, 1);
   EXPECT_FALSE(lookup.isRunning());
   return result;
@@ -232,6 +235,7 @@ TEST(CepLookupServerTest, a_closed_port_is_no_network) {
 TEST(CepLookupServerTest, a_new_start_or_the_end_of_the_object_gives_the_running_lookup_up) {
   CepServer server;
   server.set(CepServer::path("11111111"), {.kind = CepServer::Kind::Silent});
+  server.set(CepServer::path("22222222"), {.kind = CepServer::Kind::Silent});
   server.set(CepServer::path("01001000"), {.bytes = CepServer::response(200, kFull)});
   QList<Status> results;
   {
@@ -241,14 +245,23 @@ TEST(CepLookupServerTest, a_new_start_or_the_end_of_the_object_gives_the_running
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestPaths.size() == 1; }, 5000));
     lookup.start(QStringLiteral("01001000"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 5000));
-    QTest::qWait(500);  // past the first lookup's time limit
     EXPECT_EQ(results, QList<Status>{Status::Found});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.disconnections == 2; }, 5000)) << "the first request given up";
+
+    // A lookup started after the first one runs out of time after it: when it has, the first
+    // would have told its own end before.
+    lookup.start(QStringLiteral("22222222"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 5000));
+    EXPECT_FALSE(lookup.isRunning()) << "the second result was the last lookup's own";
+    EXPECT_EQ(results, (QList<Status>{Status::Found, Status::Timeout}));
 
     lookup.start(QStringLiteral("11111111"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestPaths.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestPaths.size() == 4; }, 5000));
   }
-  QTest::qWait(500);
-  EXPECT_EQ(results, QList<Status>{Status::Found}) << "a destroyed lookup reports nothing";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server.disconnections == 4; }, 5000)) << "the last request given up";
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(results, (QList<Status>{Status::Found, Status::Timeout})) << "a destroyed lookup reports nothing";
 }
 
 }  // namespace

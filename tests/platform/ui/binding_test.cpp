@@ -7,7 +7,6 @@
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -223,15 +222,7 @@ class LostSession : public Bindings {
   // statement on the session fails, the one after reconnects.
   void loseSession() {
     auto admin = database->connect();
-    const int pid = PQbackendPID(session->handle());
-    admin->exec(QStringLiteral("select pg_terminate_backend(:p)"), {{"p", Param::integer(pid)}});
-    for (int i = 0; i < 500; ++i) {
-      if (admin->exec(QStringLiteral("select count(*) from pg_stat_activity where pid=:p"), {{"p", Param::integer(pid)}})
-              .value(0, 0)
-              .toInt() == 0)
-        break;
-      QTest::qWait(10);
-    }
+    test::endBackend(*admin, *session);
     EXPECT_THROW(session->exec(QStringLiteral("select 1")), db::DbError) << "the lost link shows at the next statement";
   }
 };

@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -582,7 +583,13 @@ TEST_F(Fields, a_large_photo_shows_once_decoded_away_from_the_screen_and_a_repla
   ASSERT_TRUE(binding->isDecoding());
   ds->setValue(QStringLiteral("imagem"), image::encodePhoto(pngOf(QSize(5, 6), Qt::red), QStringLiteral("png")));
   EXPECT_FALSE(binding->isDecoding());
-  QTest::qWait(300);  // time for the replaced decoding to finish
+  // Whatever the replaced photo set going runs to its end: its queued start, the decoding in the
+  // pool, its queued result.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(binding->frame()->image().size(), QSize(5, 6));
   ASSERT_EQ(decoded.size(), 1);
   EXPECT_EQ(decoded[0][0].value<QImage>().size(), QSize(5, 6));
