@@ -9,6 +9,7 @@
 #include "platform/report/engine/template.h"
 #include "platform/desktop/clock.h"
 #include "platform/files/wholefile.h"
+#include "platform/ui/actions.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
 
@@ -139,21 +140,10 @@ void DesignerDialog::loadFile() {
 }
 
 QAction* DesignerDialog::makeAction(const char* name, const QString& text, const QKeySequence& key) {
-  auto* a = new QAction(text, this);
-  a->setObjectName(QLatin1String(name));
-  if (!key.isEmpty()) {
-    a->setShortcut(key);
-    a->setShortcutContext(Qt::WindowShortcut);
-  }
-  QDialog::addAction(a);
-  return a;
+  return ui::addWindowAction(this, QLatin1String(name), text, key);
 }
 
-QAction* DesignerDialog::action(const QString& name) const {
-  for (QAction* a : QDialog::actions())
-    if (a->objectName() == name) return a;
-  return nullptr;
-}
+QAction* DesignerDialog::action(const QString& name) const { return ui::windowAction(this, name); }
 
 void DesignerDialog::buildUi() {
   QStringList fields;

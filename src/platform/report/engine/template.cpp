@@ -14,11 +14,7 @@
 namespace velorin::report {
 namespace {
 
-struct BandName {
-  BandKind kind;
-  const char* name;
-};
-constexpr BandName kBandNames[] = {
+const std::pair<BandKind, const char*> kBandNames[] = {
     {BandKind::ReportTitle, "ReportTitle"},   {BandKind::PageHeader, "PageHeader"},
     {BandKind::GroupHeader, "GroupHeader"},   {BandKind::MasterData, "MasterData"},
     {BandKind::GroupFooter, "GroupFooter"},   {BandKind::ReportSummary, "ReportSummary"},
@@ -119,6 +115,14 @@ class Reader {
       if (v.toString() == QLatin1String(name)) return value;
     fail(QStringLiteral("valor desconhecido em \"%1\"").arg(QLatin1String(key)));
   }
+  // The kind its "type" names; an unknown one fails with `unknown` and the name.
+  template <typename E, size_t N>
+  E kind(const QJsonObject& o, const std::pair<E, const char*> (&names)[N], const char* unknown) const {
+    const QString type = string(o, "type", {});
+    for (const auto& [value, name] : names)
+      if (type == QLatin1String(name)) return value;
+    fail(QStringLiteral("%1 \"%2\"").arg(QLatin1String(unknown), type));
+  }
 
   void readPage(const QJsonObject& o, PageSetup& p) const {
     p.width = number(o, "width", p.width, 10, 5000);
@@ -139,11 +143,7 @@ class Reader {
 
   Band readBand(const QJsonObject& o) {
     Band b;
-    const QString type = string(o, "type", {});
-    bool known = false;
-    for (const auto& [kind, name] : kBandNames)
-      if (type == QLatin1String(name)) { b.kind = kind; known = true; }
-    if (!known) fail(QStringLiteral("tipo de banda desconhecido \"%1\"").arg(type));
+    b.kind = kind(o, kBandNames, "tipo de banda desconhecido");
     b.height = number(o, "height", b.height, 0, 5000);
     b.dataSource = string(o, "dataSource", {});
     b.groupField = string(o, "groupField", {});
@@ -169,11 +169,7 @@ class Reader {
 
   ReportObject readObject(const QJsonObject& o) const {
     ReportObject r;
-    const QString type = string(o, "type", {});
-    bool known = false;
-    for (const auto& [kind, name] : kObjectNames)
-      if (type == QLatin1String(name)) { r.kind = kind; known = true; }
-    if (!known) fail(QStringLiteral("tipo de objeto desconhecido \"%1\"").arg(type));
+    r.kind = kind(o, kObjectNames, "tipo de objeto desconhecido");
     r.name = string(o, "name", {});
     r.x = number(o, "x", 0);
     r.y = number(o, "y", 0);
@@ -291,11 +287,7 @@ const Band* Template::firstBand(BandKind kind) const {
   return nullptr;
 }
 
-QString bandKindName(BandKind kind) {
-  for (const auto& [k, name] : kBandNames)
-    if (k == kind) return QLatin1String(name);
-  return {};
-}
+QString bandKindName(BandKind kind) { return nameOf(kind, kBandNames); }
 
 Template parseTemplate(const QByteArray& json, const QString& fileName) {
   return Reader(fileName).read(json);

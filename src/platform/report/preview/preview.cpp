@@ -4,6 +4,7 @@
 #include "platform/report/engine/reporterror.h"
 #include "platform/report/preview/pageview.h"
 #include "platform/report/preview/print.h"
+#include "platform/ui/actions.h"
 #include "platform/ui/prompts.h"
 
 #include <QAction>
@@ -197,22 +198,12 @@ QWidget* PreviewDialog::buildToolBar() {
 
 QAction* PreviewDialog::addAction(const QString& name, const QString& text, const QKeySequence& key,
                                   void (PreviewDialog::*slot)()) {
-  auto* a = new QAction(text, this);
-  a->setObjectName(name);
-  if (!key.isEmpty()) {
-    a->setShortcut(key);
-    a->setShortcutContext(Qt::WindowShortcut);
-  }
+  QAction* a = ui::addWindowAction(this, name, text, key);
   connect(a, &QAction::triggered, this, slot);
-  QDialog::addAction(a);
   return a;
 }
 
-QAction* PreviewDialog::action(const QString& name) const {
-  for (QAction* a : QDialog::actions())
-    if (a->objectName() == name) return a;
-  return nullptr;
-}
+QAction* PreviewDialog::action(const QString& name) const { return ui::windowAction(this, name); }
 
 int PreviewDialog::currentPage() const { return m_view->currentPage() + 1; }
 int PreviewDialog::pageCount() const { return m_view->pageCount(); }

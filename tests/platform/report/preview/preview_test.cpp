@@ -286,6 +286,18 @@ class LongPreview : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   }
   PageView& view() { return *dialog->pageView(); }
+  // Closes the window the first time its job lets events through: while the job runs, whatever
+  // the machine's speed. Tells whether the job was running then.
+  void closeWhileBusy(bool& busyWhenClosed) {
+    auto* watch = new QTimer(dialog.get());
+    QObject::connect(watch, &QTimer::timeout, dialog.get(), [this, watch, &busyWhenClosed] {
+      if (!dialog->busy()) return;
+      watch->stop();
+      busyWhenClosed = true;
+      dialog->reject();
+    });
+    watch->start(0);
+  }
   // The page in view as painted, checked against that page and against its neighbour.
   void expectShown(int page) {
     const QImage grab = view().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -342,10 +354,7 @@ TEST_F(LongPreview, zoom_and_fit_keep_the_current_page) {
 
 TEST_F(LongPreview, closing_while_printing_stops_the_job_and_closes_the_window) {
   bool busyWhenClosed = false;
-  QTimer::singleShot(200, dialog.get(), [&] {
-    busyWhenClosed = dialog->busy();
-    dialog->reject();
-  });
+  closeWhileBusy(busyWhenClosed);
   dialog->action(QStringLiteral("imprimir"))->trigger();  // returns once the job stopped
   ASSERT_TRUE(busyWhenClosed) << "the window was closed while pages went out";
   EXPECT_FALSE(dialog->isVisible());
@@ -356,8 +365,10 @@ TEST_F(LongPreview, closing_while_printing_stops_the_job_and_closes_the_window) 
 }
 
 TEST_F(LongPreview, closing_while_saving_leaves_no_file) {
-  QTimer::singleShot(200, dialog.get(), [&] { dialog->reject(); });
+  bool busyWhenClosed = false;
+  closeWhileBusy(busyWhenClosed);
   dialog->action(QStringLiteral("salvar"))->trigger();
+  ASSERT_TRUE(busyWhenClosed) << "the window was closed while the file was written";
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_FALSE(QFile::exists(rec.savePath));
   EXPECT_TRUE(rec.errors.isEmpty()) << rec.errors.join(QLatin1Char('\n')).toStdString();
