@@ -374,7 +374,7 @@ void TPaginaCadastro::DBEditCPFCNPJExit() {
   if (!m_dados.Editando()) return;  // browsing: leaving the box changes nothing
   const QString texto = DBEditCPFCNPJ->text();
   if (texto.isEmpty() && m_dados.sqlServidores->isNull(QStringLiteral("cnpjcpf"))) return;
-  m_dados.sqlServidores->setValue(QStringLiteral("cnpjcpf"), LimpaCPFCNPJ(texto));
+  m_dados.sqlServidores->setValue(QStringLiteral("cnpjcpf"), ConfereCPFCNPJ(texto));
 }
 
 bool TPaginaCadastro::eventFilter(QObject* watched, QEvent* event) {

@@ -8,7 +8,7 @@
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/window.h"
 #include "staff/UservidorDados.h"
-#include "staff/UservidorRegras.h"
+#include "staff/UservidorDadosRegras.h"
 
 #include <QBoxLayout>
 #include <QGroupBox>
@@ -217,7 +217,7 @@ void TPaginaConsulta::btEncontrarClick() {
   const TFiltroConsulta filtro = FiltroAtual();
   sqlconServ->close();
   try {
-    ConsultaServidores(filtro, LimpaCPFCNPJ, [this](const TTentativaConsulta& t) {
+    ConsultaServidores(filtro, ConfereCPFCNPJ, [this](const TTentativaConsulta& t) {
       sqlconServ->close();
       sqlconServ->query().clear();
       sqlconServ->query().setSql(t.sql);

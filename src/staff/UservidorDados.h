@@ -2,7 +2,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/ui/binding.h"
-#include "staff/UservidorRegras.h"
+#include "staff/UservidorDadosRegras.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +15,10 @@ class Session;
 }
 
 namespace velorin::staff {
+
+// A typed tax number as the record keeps it (LimpaCPFCNPJ): punctuated, or an empty text after
+// the message dialog told the user what is wrong with it.
+QString ConfereCPFCNPJ(const QString& texto);
 
 // The pages of the staff record screen.
 enum class TPagina { Cadastro, Consulta, Documentos, Acessos };

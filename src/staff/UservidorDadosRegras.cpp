@@ -1,6 +1,4 @@
-#include "staff/UservidorRegras.h"
-
-#include "core/UdmControle.h"
+#include "staff/UservidorDadosRegras.h"
 
 #include <limits>
 
@@ -22,16 +20,18 @@ int CodigoGravado(const QVariant& codigo) {
 
 bool RegistroNovo(const QVariant& codigo) { return CodigoGravado(codigo) < 1; }
 
+QString CaracteresDoBanco(const QString& texto, int tamanho) {
+  qsizetype fim = 0;
+  for (int n = 0; n < tamanho && fim < texto.size(); ++n)
+    fim += texto.at(fim).isHighSurrogate() && fim + 1 < texto.size() && texto.at(fim + 1).isLowSurrogate() ? 2 : 1;
+  return texto.left(fim);
+}
+
 bool Vazio(const QVariant& texto) { return texto.isNull() || texto.toString().trimmed().isEmpty(); }
 
 std::optional<QString> ApelidoAoSalvar(const QVariant& apelido, const QVariant& nome) {
   if (!Vazio(apelido)) return std::nullopt;
-  // Characters as the database counts them: a pair of surrogates is one and is never split.
-  const QString texto = nome.toString();
-  qsizetype fim = 0;
-  for (int n = 0; n < 15 && fim < texto.size(); ++n)
-    fim += texto.at(fim).isHighSurrogate() && fim + 1 < texto.size() && texto.at(fim + 1).isLowSurrogate() ? 2 : 1;
-  return texto.left(fim);
+  return CaracteresDoBanco(nome.toString(), 15);
 }
 
 TCarimboServidor CarimbosAoSalvar(const QVariant& codigo, const QDate& dataServidor, const QTime& agora) {
@@ -57,6 +57,6 @@ QString DigitosCPFCNPJ(const QString& texto) {
   return digitos;
 }
 
-QString LimpaCPFCNPJ(const QString& texto) { return core::DmControle->FormataCPFCNPJ(DigitosCPFCNPJ(texto)); }
+core::TVerificacaoCPFCNPJ LimpaCPFCNPJ(const QString& texto) { return core::VerificaCPFCNPJ(DigitosCPFCNPJ(texto)); }
 
 }  // namespace velorin::staff

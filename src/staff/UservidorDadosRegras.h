@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Ucpfcnpj.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -30,6 +32,10 @@ bool RegistroNovo(const QVariant& codigo);
 // A stored servant's code, or 0 when the value is none (NULL, below 1, not a number).
 int CodigoGravado(const QVariant& codigo);
 
+// The first `tamanho` characters of a text as the database counts them: a pair of surrogates is
+// one and is never split.
+QString CaracteresDoBanco(const QString& texto, int tamanho);
+
 // A name or user name that holds nothing but blanks counts as not filled in.
 bool Vazio(const QVariant& texto);
 // The user name a save gives a record whose user name is empty: the first 15 characters of the
@@ -50,8 +56,8 @@ std::optional<int> CodigoDigitado(const QString& texto);
 
 // The characters 0 to 9 of a typed tax number, in their order.
 QString DigitosCPFCNPJ(const QString& texto);
-// A typed tax number as the record keeps it: its digits punctuated as a CPF or CNPJ, or an
-// empty text after the control module told the user what is wrong with it.
-QString LimpaCPFCNPJ(const QString& texto);
+// A typed tax number as the record keeps it: its digits punctuated as a CPF or CNPJ, or an empty
+// text and the warning the user is to see about it (none for a text without digits).
+core::TVerificacaoCPFCNPJ LimpaCPFCNPJ(const QString& texto);
 
 }  // namespace velorin::staff

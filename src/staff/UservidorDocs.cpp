@@ -13,7 +13,7 @@
 #include "registries/utipodoc.h"
 #include "staff/UservidorDados.h"
 #include "staff/UservidorDocsRegras.h"
-#include "staff/UservidorRegras.h"
+#include "staff/UservidorDadosRegras.h"
 
 #include <QAction>
 #include <QBoxLayout>

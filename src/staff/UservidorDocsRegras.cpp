@@ -3,7 +3,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/desktop/workfile.h"
-#include "staff/UservidorRegras.h"
+#include "staff/UservidorDadosRegras.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>

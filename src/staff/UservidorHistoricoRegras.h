@@ -1,6 +1,6 @@
 #pragma once
 
-#include "staff/UservidorRegras.h"
+#include "staff/UservidorDadosRegras.h"
 
 #include <QFont>
 #include <QRect>

@@ -1,10 +1,9 @@
-// What the staff record screen decides without a window: the user-name rule, the stamps, a code
-// typed into "Código", the tax number's clean-up, and the shared record with its statements and
-// lists on a real database.
+// The shared record of the staff record screen on a real database: its statements, its lists,
+// the save's stamps, and the tax number's message as the screen shows it.
 #include "core/UdmControle.h"
 #include "core/Udmdados.h"
+#include "cpfcnpj_casos.h"
 #include "staff/UservidorDados.h"
-#include "staff/UservidorRegras.h"
 #include "support/fake_clock.h"
 #include "support/mensagem_recorder.h"
 #include "support/modules.h"
@@ -13,96 +12,29 @@
 
 #include <QSignalSpy>
 
-#include <optional>
-
 namespace {
 
 using namespace velorin;
 using db::Param;
 using staff::TServidorDados;
 
-// ---- Rules -----------------------------------------------------------------------------------------
+// ---- The tax number on screen ------------------------------------------------------------------
 
-TEST(RegrasServidor, the_user_name_from_the_name) {
-  const struct {
-    QVariant apelido, nome;
-    std::optional<QString> esperado;
-  } casos[] = {
-      {QVariant(), QStringLiteral("ANA SOUZA1"), QStringLiteral("ANA SOUZA1")},
-      {QString(), QStringLiteral("MARIA APARECIDA DOS SANTOS"), QStringLiteral("MARIA APARECIDA")},
-      {QStringLiteral(" \t"), QStringLiteral("JOSÉ DE ASSUNÇÃO"), QStringLiteral("JOSÉ DE ASSUNÇÃ")},
-      {QVariant(), QStringLiteral("ABCDEFGHIJKLMN😀Z"), QStringLiteral("ABCDEFGHIJKLMN😀")},
-      {QVariant(), QVariant(), QString()},
-      {QStringLiteral("ZÉ"), QStringLiteral("JOSÉ"), std::nullopt},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.nome.toString().toStdString());
-    EXPECT_EQ(staff::ApelidoAoSalvar(c.apelido, c.nome), c.esperado);
-  }
-}
+// A tax number cleaned, with the message dialog the control module shows for a wrong one.
+class ConfereCPF : public test::ModulesTest {};
 
-TEST(RegrasServidor, the_stamps_of_a_first_and_a_later_save) {
-  const QDate servidor(2026, 3, 10);
-  const QTime agora(23, 59, 58);
-  for (const QVariant& novo : {QVariant(), QVariant(0), QVariant(-1)}) {
-    const staff::TCarimboServidor c = staff::CarimbosAoSalvar(novo, servidor, agora);
-    EXPECT_EQ(c.data_cad, servidor);
-    EXPECT_EQ(c.dth_alter, QDateTime(servidor, agora));
-  }
-  const staff::TCarimboServidor c = staff::CarimbosAoSalvar(7, servidor, agora);
-  EXPECT_FALSE(c.data_cad.has_value()) << "a stored record keeps its creation date";
-  EXPECT_EQ(c.dth_alter, QDateTime(servidor, agora));
-}
-
-TEST(RegrasServidor, a_code_typed_into_the_code_box) {
-  const struct {
-    const char* digitado;
-    std::optional<int> codigo;
-  } casos[] = {
-      {"12", 12}, {" 7 ", 7}, {"007", 7}, {"2147483647", 2147483647}, {"0", std::nullopt},
-      {"-5", std::nullopt}, {"12a", std::nullopt}, {"1 2", std::nullopt}, {"2147483648", std::nullopt},
-      {"", std::nullopt}, {"１２", std::nullopt}, {"+3", std::nullopt},
-  };
-  for (const auto& c : casos) EXPECT_EQ(staff::CodigoDigitado(QString::fromUtf8(c.digitado)), c.codigo) << c.digitado;
-}
-
-TEST(RegrasServidor, the_digits_of_a_tax_number) {
-  EXPECT_EQ(staff::DigitosCPFCNPJ(QStringLiteral(" 529.982-247/25 ")), QStringLiteral("52998224725"));
-  EXPECT_EQ(staff::DigitosCPFCNPJ(QStringLiteral("5a2b9")), QStringLiteral("529"));
-  EXPECT_EQ(staff::DigitosCPFCNPJ(QStringLiteral("١٢٣")), QString()) << "only 0 to 9";
-  EXPECT_EQ(staff::DigitosCPFCNPJ(QString()), QString());
-}
-
-// A tax number cleaned by the control module, with the message it shows.
-class LimpaCPF : public test::ModulesTest {};
-
-TEST_F(LimpaCPF, digits_punctuated_or_nothing_with_its_message) {
-  const QString tamanho =
-      QStringLiteral("O CPF Tem 11 nº e CNPJ Tem 14 nº.\rInforme o Total de Caracteres Correspondente");
-  const struct {
-    const char* digitado;
-    const char* limpo;
-    QString mensagem;
-  } casos[] = {
-      {"529.982.247-25", "529.982.247-25", {}},
-      {"529 982 247 25", "529.982.247-25", {}},
-      {"11.222.333/0001-81", "11.222.333/0001-81", {}},
-      {"52998224700", "", QStringLiteral("CPF Inválido Por Favor Corrigir")},
-      {"11222333000180", "", QStringLiteral("CNPJ Inválido Por Favor Corrigir")},
-      {"529982247251", "", tamanho},
-      {"abc", "", {}},
-      {"", "", {}},
-  };
-  for (const auto& c : casos) {
+TEST_F(ConfereCPF, digits_punctuated_or_nothing_with_its_message) {
+  for (const test::CasoCPFCNPJ& c : test::casosCPFCNPJ()) {
     SCOPED_TRACE(c.digitado);
     test::MensagemRecorder mensagens;
-    EXPECT_EQ(staff::LimpaCPFCNPJ(QString::fromUtf8(c.digitado)), QString::fromUtf8(c.limpo));
-    if (c.mensagem.isEmpty()) {
+    EXPECT_EQ(staff::ConfereCPFCNPJ(QString::fromUtf8(c.digitado)), QString::fromUtf8(c.limpo));
+    if (c.aviso.isEmpty()) {
       EXPECT_TRUE(mensagens.mensagens().empty());
     } else {
       ASSERT_EQ(mensagens.mensagens().size(), 1u);
-      EXPECT_EQ(mensagens.mensagens()[0].texto, c.mensagem);
+      EXPECT_EQ(mensagens.mensagens()[0].texto, c.aviso);
       EXPECT_EQ(mensagens.mensagens()[0].titulo, QStringLiteral("Atenção"));
+      EXPECT_EQ(mensagens.mensagens()[0].botao, QStringLiteral("Ok"));
     }
   }
 }
