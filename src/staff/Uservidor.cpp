@@ -7,7 +7,7 @@
 #include "platform/ui/keypreview.h"
 #include "platform/ui/window.h"
 #include "staff/UservidorAcessos.h"
-#include "staff/UservidorCadastro.h"
+#include "staff/cadastro/UservidorCadastro.h"
 #include "staff/UservidorConsulta.h"
 #include "staff/UservidorDocs.h"
 

@@ -54,6 +54,15 @@ int TServidorDados::Codigo() const {
   return CodigoGravado(sqlServidores->value(QStringLiteral("codigo")));
 }
 
+bool TServidorDados::EditaRegistro() {
+  if (!sqlServidores->isOpen()) return false;
+  if (!sqlServidores->isEditing()) {
+    if (sqlServidores->currentRow() >= 0) sqlServidores->edit();
+    else sqlServidores->insert();
+  }
+  return true;
+}
+
 void TServidorDados::NovoCadastro() {
   sqlServidores->close();
   sqlServidores->query().clear();

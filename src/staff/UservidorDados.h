@@ -55,6 +55,9 @@ class TServidorDados : public QObject {
   // The current row's stored code; 0 with no stored row (closed, empty, a new row).
   int Codigo() const;
   bool Editando() const { return sqlServidores->isEditing(); }
+  // Puts the record into editing, or starts a new row on the empty result; false while nothing
+  // is loaded, when there is no record to change.
+  bool EditaRegistro();
 
   // The empty result, ready for a new servant (pending changes are dropped), with the lists; then
   // `novoCadastro` lets the pages get ready for typing.

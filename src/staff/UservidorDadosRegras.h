@@ -50,10 +50,6 @@ struct TCarimboServidor {
 };
 TCarimboServidor CarimbosAoSalvar(const QVariant& codigo, const QDate& dataServidor, const QTime& agora);
 
-// A code typed into the "Código" box: the servant's number, or nullopt when the text is not a
-// whole number above 0 that a code can be.
-std::optional<int> CodigoDigitado(const QString& texto);
-
 // The characters 0 to 9 of a typed tax number, in their order.
 QString DigitosCPFCNPJ(const QString& texto);
 // A typed tax number as the record keeps it: its digits punctuated as a CPF or CNPJ, or an empty

@@ -12,7 +12,7 @@
 #include "platform/ui/tabpages.h"
 #include "platform/ui/window.h"
 #include "staff/UservidorAcessos.h"
-#include "staff/UservidorLogin.h"
+#include "staff/cadastro/UservidorLogin.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
 

@@ -1,6 +1,6 @@
-// What the shared record decides without a window: the user-name rule, the stamps, a code typed
-// into "Código" and the tax number's clean-up.
-#include "cpfcnpj_casos.h"
+// What the shared record decides without a window: the user-name rule, the stamps and the tax
+// number's clean-up.
+#include "staff/cpfcnpj_casos.h"
 #include "staff/UservidorDadosRegras.h"
 
 #include <gtest/gtest.h>
@@ -40,18 +40,6 @@ TEST(RegrasServidor, the_stamps_of_a_first_and_a_later_save) {
   const staff::TCarimboServidor c = staff::CarimbosAoSalvar(7, servidor, agora);
   EXPECT_FALSE(c.data_cad.has_value()) << "a stored record keeps its creation date";
   EXPECT_EQ(c.dth_alter, QDateTime(servidor, agora));
-}
-
-TEST(RegrasServidor, a_code_typed_into_the_code_box) {
-  const struct {
-    const char* digitado;
-    std::optional<int> codigo;
-  } casos[] = {
-      {"12", 12}, {" 7 ", 7}, {"007", 7}, {"2147483647", 2147483647}, {"0", std::nullopt},
-      {"-5", std::nullopt}, {"12a", std::nullopt}, {"1 2", std::nullopt}, {"2147483648", std::nullopt},
-      {"", std::nullopt}, {"１２", std::nullopt}, {"+3", std::nullopt},
-  };
-  for (const auto& c : casos) EXPECT_EQ(staff::CodigoDigitado(QString::fromUtf8(c.digitado)), c.codigo) << c.digitado;
 }
 
 TEST(RegrasServidor, the_digits_of_a_tax_number) {

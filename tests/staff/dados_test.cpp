@@ -2,7 +2,7 @@
 // the save's stamps, and the tax number's message as the screen shows it.
 #include "core/UdmControle.h"
 #include "core/Udmdados.h"
-#include "cpfcnpj_casos.h"
+#include "staff/cpfcnpj_casos.h"
 #include "staff/UservidorDados.h"
 #include "support/fake_clock.h"
 #include "support/mensagem_recorder.h"

@@ -2,7 +2,7 @@
 
 #include "platform/ui/fieldform.h"
 #include "platform/ui/tabpages.h"
-#include "staff/UservidorLogin.h"
+#include "staff/cadastro/UservidorLogin.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/UdmControle.h"
 #include "staff/Uservidor.h"
-#include "staff/UservidorCadastro.h"
+#include "staff/cadastro/UservidorCadastro.h"
 #include "support/fake_clock.h"
 #include "support/mensagem_recorder.h"
 #include "support/modules.h"

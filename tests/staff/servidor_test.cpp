@@ -13,8 +13,8 @@
 #include "staff/UservidorAcessos.h"
 #include "staff/UservidorConsulta.h"
 #include "staff/UservidorDocs.h"
-#include "staff/UservidorHistorico.h"
-#include "staff/UservidorLogin.h"
+#include "staff/cadastro/UservidorHistorico.h"
+#include "staff/cadastro/UservidorLogin.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
 

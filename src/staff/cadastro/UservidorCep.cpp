@@ -1,10 +1,15 @@
-#include "staff/Ucep.h"
+#include "staff/cadastro/UservidorCep.h"
 
 #include "core/Usessao.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/prompts.h"
+#include "staff/UservidorDados.h"
 
-#include <QObject>
+#include <QApplication>
 
 #include <algorithm>
+#include <memory>
 
 namespace velorin::staff {
 
@@ -26,14 +31,6 @@ const QString kEnderecoServico = QStringLiteral(
 
 const QString kNomeProcura = QStringLiteral("ProcuraCep");
 
-// The first `tamanho` characters as the database counts them (a surrogate pair is one).
-QString cortar(const QString& texto, int tamanho) {
-  qsizetype fim = 0;
-  for (int contados = 0; fim < texto.size() && contados < tamanho; ++contados)
-    fim += (texto.at(fim).isHighSurrogate() && fim + 1 < texto.size() && texto.at(fim + 1).isLowSurrogate()) ? 2 : 1;
-  return texto.left(fim).trimmed();
-}
-
 QString avisoCep(const desktop::CepResult& resultado) {
   switch (resultado.status) {
     case Status::Found: return {};
@@ -51,36 +48,9 @@ QString avisoCep(const desktop::CepResult& resultado) {
 
 }  // namespace
 
-const std::array<TCampoCep, 5>& CamposCep() {
-  static const std::array<TCampoCep, 5> campos = {{{QStringLiteral("cep"), 9},
-                                                   {QStringLiteral("endereco"), 150},
-                                                   {QStringLiteral("bairro"), 50},
-                                                   {QStringLiteral("cidade"), 50},
-                                                   {QStringLiteral("uf"), 2}}};
-  return campos;
-}
-
-const QStringList& ListaUF() {
-  static const QStringList ufs = {
-      QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AP"), QStringLiteral("AM"), QStringLiteral("BA"),
-      QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"), QStringLiteral("GO"), QStringLiteral("MA"),
-      QStringLiteral("MT"), QStringLiteral("MS"), QStringLiteral("MG"), QStringLiteral("PA"), QStringLiteral("PB"),
-      QStringLiteral("PR"), QStringLiteral("PE"), QStringLiteral("PI"), QStringLiteral("RJ"), QStringLiteral("RN"),
-      QStringLiteral("RS"), QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("SC"), QStringLiteral("SP"),
-      QStringLiteral("SE"), QStringLiteral("TO")};
-  return ufs;
-}
-
 QList<TValorCep> ValoresDoEndereco(const desktop::CepAddress& endereco) {
-  const QString uf = endereco.state.trimmed().toUpper();
-  const std::array<QString, 5> textos = {desktop::formatCep(desktop::cepDigits(endereco.cep)), endereco.street,
-                                         endereco.district, endereco.city, ListaUF().contains(uf) ? uf : QString()};
-  QList<TValorCep> valores;
-  for (std::size_t i = 0; i < textos.size(); ++i) {
-    const QString valor = cortar(textos[i], CamposCep()[i].tamanho);
-    if (!valor.isEmpty()) valores.append({CamposCep()[i].coluna, valor});
-  }
-  return valores;
+  return ValoresDosCampos({desktop::formatCep(desktop::cepDigits(endereco.cep)), endereco.street, endereco.district,
+                           endereco.city, endereco.state});
 }
 
 TRespostaCep RespostaDoCep(const desktop::CepResult& resultado) {
@@ -109,6 +79,50 @@ bool ProcurarCep(const QString& digitado, QObject* dono, std::function<void(cons
                    });
   procura->start(digitado);
   return true;
+}
+
+TProcuraCep::TProcuraCep(TServidorDados& dados, QObject* parent) : QObject(parent), m_dados(dados) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TProcuraCep::~TProcuraCep() { DevolveCursor(); }
+
+TProcuraCep* TProcuraCep::Inicia(TServidorDados& dados, const QString& digitado, const TOpcoesCep& opcoes,
+                                 QObject* parent) {
+  std::unique_ptr<TProcuraCep> procura(new TProcuraCep(dados, parent));
+  TProcuraCep* dono = procura.get();
+  // The answer belongs to the record shown now: another record loaded meanwhile gives it up.
+  connect(dados.sqlServidores, &db::Dataset::opened, dono, [dono] { dono->Encerra(); });
+  connect(dados.sqlServidores, &db::Dataset::closed, dono, [dono] { dono->Encerra(); });
+  const bool pedido = ProcurarCep(
+      digitado, dono,
+      [dono](const TRespostaCep& resposta) {
+        dono->Encerra();  // the cursor back before a notice, which waits for the clerk
+        ui::guarded([&] { dono->CepProcurado(resposta); });
+      },
+      opcoes);
+  if (!pedido) return nullptr;
+  return procura.release();
+}
+
+void TProcuraCep::DevolveCursor() {
+  if (!m_cursor) return;
+  m_cursor = false;
+  QApplication::restoreOverrideCursor();
+}
+
+void TProcuraCep::Encerra() {
+  DevolveCursor();
+  deleteLater();
+}
+
+void TProcuraCep::CepProcurado(const TRespostaCep& resposta) {
+  if (!resposta.sucesso()) {
+    ui::notice(resposta.aviso);
+    return;
+  }
+  if (!m_dados.EditaRegistro()) return;
+  for (const TValorCep& v : resposta.valores) m_dados.sqlServidores->setValue(v.coluna, v.valor);
 }
 
 }  // namespace velorin::staff

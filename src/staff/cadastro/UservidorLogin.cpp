@@ -1,23 +1,61 @@
-#include "staff/UservidorLogin.h"
+#include "staff/cadastro/UservidorLogin.h"
 
+#include "access/USenha.h"
+#include "core/UdmControle.h"
+#include "core/Usessao.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/filetransfer.h"
+#include "platform/desktop/termination.h"
+#include "platform/image/photo.h"
 #include "platform/ui/datebox.h"
 #include "platform/ui/fieldform.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pictureframe.h"
+#include "platform/ui/prompts.h"
 #include "staff/UservidorDados.h"
+#include "staff/UservidorDocsRegras.h"
 
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <utility>
 
 namespace velorin::staff {
 
 namespace {
 
 using ui::FieldKind;
+
+const QString kFoto = QStringLiteral("imagem");
+
+// Why a picture file cannot be the photo; an empty text when it can.
+QString MotivoRecusaFoto(const QString& arquivo, QByteArrayView conteudo) {
+  const QString nome = QFileInfo(arquivo).fileName();
+  const image::JpegCheckResult r = image::checkJpegPicture(conteudo);
+  switch (r.problem) {
+    case image::JpegCheck::Ok:
+      return {};
+    case image::JpegCheck::NotJpeg:
+      return QStringLiteral("O arquivo %1 não é uma imagem JPEG.").arg(nome);
+    case image::JpegCheck::Truncated:
+      return QStringLiteral("A imagem %1 está incompleta ou danificada.").arg(nome);
+    case image::JpegCheck::TooLarge: {
+      const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+      return QStringLiteral("A imagem %1 é grande demais: %2 × %3 pixels; uma foto pode ter até %4 milhões de pixels.")
+          .arg(nome, br.toString(r.size.width()), br.toString(r.size.height()),
+               br.toString(image::maxPhotoPixels() / 1000000));
+    }
+    case image::JpegCheck::Undecodable:
+      break;
+  }
+  return QStringLiteral("Não foi possível ler a imagem %1.").arg(nome);
+}
 
 // The key on the password button.
 QIcon iconeChave() {
@@ -108,5 +146,66 @@ TAbaLogin::TAbaLogin(TServidorDados& dados, QWidget* parent) : QWidget(parent), 
 }
 
 QList<QWidget*> TAbaLogin::Paradas() const { return m_paradas; }
+
+void TAbaLogin::btSenhaClick() {
+  m_dados.DsServidores->restorePending();  // a change kept across a lost connection
+  if (m_dados.Codigo() < 1) {
+    ui::notice(QStringLiteral("Você Deve Salvar os Dados do Usuário Para Alterar Senha."));
+    return;
+  }
+  if (!core::Permite(TelaServidor, core::Acao::Alterar)) return;
+  // Emptied first, so that a password handed back earlier is never taken for this one.
+  core::SenhaUsuario.clear();
+  {
+    access::TfrmSenhaAlterar senhaAlterar(window());
+    desktop::execModal(senhaAlterar);
+  }
+  const QString senha = std::exchange(core::SenhaUsuario, QString());  // the hash does not linger
+  if (senha.isEmpty()) return;
+
+  // Written at once, by code, without the checks and stamps of "Salvar": with it goes any other
+  // change of the record not saved yet.
+  db::Dataset& sql = *m_dados.sqlServidores;
+  const bool editava = sql.isEditing();
+  const QVariant antes = sql.value(QStringLiteral("senha"));
+  try {
+    sql.setValue(QStringLiteral("senha"), senha);
+    sql.post();
+  } catch (const db::DbError& e) {
+    // Refused: the record shows again what it showed before. A lost connection is settled by
+    // the data source once the server is back.
+    if (!e.isConnectionFailure() && sql.isEditing()) {
+      if (editava) sql.setValue(QStringLiteral("senha"), antes);
+      else sql.cancel();
+    }
+    throw;
+  }
+}
+
+void TAbaLogin::btAcessosClick() {
+  m_dados.DsServidores->restorePending();
+  if (m_dados.Codigo() <= 0) {
+    ui::notice(QStringLiteral("Servidor não localizado."));
+    return;
+  }
+  if (!core::Permite(TelaServidor, core::Acao::Permissoes)) return;
+  m_dados.MostrarPagina(TPagina::Acessos);
+}
+
+void TAbaLogin::btCarregarImagemClick() {
+  if (!m_dados.EditaRegistro()) return;
+  const QString arquivo =
+      ui::openFileName(QStringLiteral("Carregar Emagem"), {}, FiltroDialogo(QStringLiteral("Files | *.jpg;*.Jpeg")));
+  if (arquivo.isEmpty()) return;
+  const std::optional<QByteArray> conteudo = desktop::readWholeFile(arquivo);
+  // Refused through the general error report; the photo stays as it was.
+  if (const QString motivo = MotivoRecusaFoto(arquivo, *conteudo); !motivo.isEmpty()) throw desktop::FileError(motivo);
+  m_dados.sqlServidores->setValue(kFoto, image::encodePhoto(*conteudo));
+}
+
+void TAbaLogin::btExcluirImagemClick() {
+  if (!m_dados.EditaRegistro()) return;
+  m_dados.sqlServidores->setValue(kFoto, QVariant(QMetaType(QMetaType::QByteArray)));
+}
 
 }  // namespace velorin::staff

@@ -1,7 +1,7 @@
 // "Imprimir" on the staff record screen: the registration sheet of the record on screen, saved
 // or not, with the names of its lookup fields, its photo and never its password; the designer
 // when "Designer" is ticked; no right asked for.
-#include "servidor_fixture.h"
+#include "staff/servidor_fixture.h"
 
 #include "platform/image/photo.h"
 #include "platform/report/engine/report.h"

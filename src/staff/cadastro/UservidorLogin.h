@@ -19,9 +19,6 @@ class TServidorDados;
 
 // The tab "Dados Login" of the register page: what makes the servant a user of the system (user
 // name, password, access end date, photo) and the way to the user's rights.
-//
-// Its handlers live in files of their own: the photo's in UservidorLoginFoto.cpp, the password's
-// and the rights' in UservidorLoginAcessos.cpp.
 class TAbaLogin : public QWidget {
   Q_OBJECT
  public:

@@ -1,6 +1,7 @@
-#include "staff/UservidorCadastro.h"
+#include "staff/cadastro/UservidorCadastro.h"
 
 #include "core/UdmControle.h"
+#include "platform/desktop/folders.h"
 #include "platform/ui/fieldform.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
@@ -9,11 +10,12 @@
 #include "registries/Ucargo.h"
 #include "registries/usecretaria.h"
 #include "registries/usetor.h"
-#include "staff/Ucep.h"
+#include "reports/Ufontedados.h"
 #include "staff/UservidorColuna.h"
 #include "staff/UservidorDados.h"
-#include "staff/UservidorHistorico.h"
-#include "staff/UservidorLogin.h"
+#include "staff/cadastro/UservidorCadastroRegras.h"
+#include "staff/cadastro/UservidorHistorico.h"
+#include "staff/cadastro/UservidorLogin.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -21,6 +23,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolButton>
 
@@ -40,7 +43,6 @@ const QString kCadastrarEspecialidade = QStringLiteral("Cadastrar Especialidade"
 
 // Placed beside the last rows of the upper area, but reached after the lower page control.
 const QString kTipoServidor = QStringLiteral("idtipo_servidor");
-
 
 // The upper area, in the order of Tab: twelve grid columns, so that each box gets the width its
 // content needs.
@@ -350,6 +352,33 @@ void TPaginaCadastro::ExcluiServidor() {
 void TPaginaCadastro::BtBuscarClick() {
   if (!core::Permite(TelaServidor, core::Acao::Consulta)) return;
   m_dados.MostrarPagina(TPagina::Consulta);
+}
+
+void TPaginaCadastro::btImprimirClick() {
+  db::Session& sessao = m_dados.sqlServidores->session();
+  if (!Impressao) Impressao = std::make_unique<reports::TImpressao>(sessao, desktop::programFolder(), this);
+  m_dados.DsServidores->restorePending();  // a change kept across a lost connection is printed too
+  // With no record loaded yet the sheet prints empty, from a result with the same columns.
+  db::Dataset vazio(sessao);
+  const bool carregado = m_dados.sqlServidores->isOpen();
+  if (!carregado) {
+    vazio.setSql(SqlNovoCadastro());
+    vazio.open();
+  }
+  // The record as it stands on screen, saved or not, with the names of its four lookup fields.
+  reports::TFonteDados fonte(carregado ? *m_dados.sqlServidores : vazio);
+  for (const TCampoLookup& l : m_dados.CamposLookup()) fonte.addLookup(l.nome, l.chave, *l.lista);
+  // The engine must not keep a source that ends with this handler, whatever way it ends.
+  const auto solta =
+      qScopeGuard([this] { Impressao->frReport1().setDataSource(QStringLiteral("frDBDataSet1"), nullptr); });
+  Impressao->Imprimir(reports::kFichaCad.codigo, QString::fromLatin1(reports::kFichaCad.arquivo), fonte,
+                      ckDesigner->isChecked() ? reports::ModoImpressao::Designer : reports::ModoImpressao::Visualizar);
+}
+
+void TPaginaCadastro::PesquisaCep() {
+  // No record to fill, or a lookup still running.
+  if (!m_dados.sqlServidores->isOpen() || m_procuraCep) return;
+  m_procuraCep = TProcuraCep::Inicia(m_dados, DBEditCep->text(), OpcoesCep, this);
 }
 
 void TPaginaCadastro::btCargoClick() {

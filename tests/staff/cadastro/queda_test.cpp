@@ -1,6 +1,6 @@
 // A save of the staff record whose answer is lost on the way back: settled once the connection
 // is back, never stored twice, nothing typed lost.
-#include "servidor_fixture.h"
+#include "staff/servidor_fixture.h"
 
 #include "platform/db/dataset.h"
 #include "platform/ui/binding.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/Uimpressao.h"
-#include "staff/Ucep.h"
+#include "staff/cadastro/UservidorCep.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -73,10 +73,10 @@ class TPaginaCadastro : public QWidget {
   void BtExcluirClick();
   void BtBuscarClick();
   void ExcluiServidor();
-  // "Imprimir": the registration sheet (UservidorFicha.cpp).
+  // "Imprimir": the servant's registration sheet.
   void btImprimirClick();
-  // Enter in "CEP" and the small button beside it (UservidorCadastroCep.cpp): the postal-code
-  // service fills the address; `OpcoesCep` says where its address is set and how long it may take.
+  // Enter in "CEP" and the small button beside it: the postal-code service fills the address
+  // (TProcuraCep); `OpcoesCep` says where its address is set and how long it may take.
   void PesquisaCep();
   TOpcoesCep OpcoesCep;
   void btCargoClick();
@@ -95,7 +95,6 @@ class TPaginaCadastro : public QWidget {
   void EncadeiaTab();
   void NovoCadastroPronto();
   void DsServidoresDataChange();
-  void CepProcurado(const TRespostaCep& resposta);
 
   TServidorDados& m_dados;
   QPointer<QObject> m_procuraCep;  // the lookup running, if any

@@ -1,14 +1,14 @@
 // Saving, deleting and the tax number of the staff record screen, through its widgets against a
 // real database: every column as typed, the stamps, the name rule and the user name, the code box,
 // refusals, two screens on one servant, a server lost in the middle of a save, bad input.
-#include "servidor_fixture.h"
+#include "staff/servidor_fixture.h"
 
 #include "platform/ui/fieldform.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/tabpages.h"
 #include "registries/Ucargo.h"
-#include "staff/UservidorLogin.h"
+#include "staff/cadastro/UservidorLogin.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
 

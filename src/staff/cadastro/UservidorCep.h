@@ -2,41 +2,16 @@
 
 #include "core/Uconfiguracao.h"
 #include "platform/desktop/ceplookup.h"
+#include "staff/cadastro/UservidorCepRegras.h"
 
-#include <QList>
+#include <QObject>
 #include <QString>
-#include <QStringList>
 
-#include <array>
 #include <functional>
-
-class QObject;
 
 namespace velorin::staff {
 
-// A column of the staff record that the CEP lookup fills, with its length in characters.
-struct TCampoCep {
-  QString coluna;
-  int tamanho;
-};
-// cep, endereco, bairro, cidade, uf, in the order of the form.
-const std::array<TCampoCep, 5>& CamposCep();
-
-// The 27 entries of the "UF" box, in its order.
-const QStringList& ListaUF();
-
-struct TValorCep {
-  QString coluna;
-  QString valor;
-  bool operator==(const TValorCep&) const = default;
-};
-
-// What a lookup gives the record: the values to set, or the one notice to show.
-struct TRespostaCep {
-  QList<TValorCep> valores{};  // in the order of CamposCep(); empty on failure
-  QString aviso{};             // empty on success
-  bool sucesso() const { return aviso.isEmpty(); }
-};
+class TServidorDados;
 
 // The values a found address puts into the record: the CEP as 00000-000, then each text the
 // service filled (a box it leaves empty stays as it was), cut to its column; a UF that is not
@@ -57,5 +32,27 @@ struct TOpcoesCep {
 // Velorin.ini.
 bool ProcurarCep(const QString& digitado, QObject* dono, std::function<void(const TRespostaCep&)> aoConcluir,
                  const TOpcoesCep& opcoes = {});
+
+// One lookup of the register page (Enter in "CEP", the small button beside it): the busy cursor
+// while it lives, given back however the lookup ends; the answer fills the street,
+// neighbourhood, city and state of the record shown ("Número" stays for the clerk) or shows its
+// notice. Another record loaded meanwhile gives the answer up.
+class TProcuraCep : public QObject {
+  Q_OBJECT
+ public:
+  // The lookup of the typed CEP for the record; null, and nothing happens, when no service is set.
+  static TProcuraCep* Inicia(TServidorDados& dados, const QString& digitado, const TOpcoesCep& opcoes,
+                             QObject* parent);
+  ~TProcuraCep() override;
+
+ private:
+  TProcuraCep(TServidorDados& dados, QObject* parent);
+  void DevolveCursor();
+  void Encerra();
+  void CepProcurado(const TRespostaCep& resposta);
+
+  TServidorDados& m_dados;
+  bool m_cursor = true;
+};
 
 }  // namespace velorin::staff

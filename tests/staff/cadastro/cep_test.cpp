@@ -1,12 +1,14 @@
-#include "staff/Ucep.h"
+// The CEP lookup of the register page without its window: what an address puts into the record,
+// the notice of each failure, and the lookup against a CEP service on loopback.
+#include "staff/cadastro/UservidorCep.h"
 
 #include "platform/desktop/cep_server.h"
 #include "support/qt_printers.h"
-#include "support/testdb.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,20 +93,6 @@ TEST(RespostaDoCepTest, each_failure_is_one_notice_and_nothing_for_the_record) {
       staff::RespostaDoCep({.status = Status::Found, .address = {.cep = QStringLiteral("01001-000")}});
   EXPECT_FALSE(soCep.sucesso()) << "a found CEP without any address says so";
   EXPECT_TRUE(soCep.valores.isEmpty());
-}
-
-// The record's CEP fields have the lengths of the columns behind them.
-class CamposCepTest : public velorin::test::DbTest {};
-
-TEST_F(CamposCepTest, lengths_are_those_of_the_staff_table) {
-  VELORIN_REQUIRE_CLUSTER();
-  for (const staff::TCampoCep& campo : staff::CamposCep())
-    EXPECT_EQ(scalar(QStringLiteral("select character_maximum_length from information_schema.columns\n"
-                                    "where table_name='servidores' and column_name=:c"),
-                     {{QStringLiteral("c"), velorin::db::Param::text(campo.coluna)}})
-                  .toInt(),
-              campo.tamanho)
-        << campo.coluna.toStdString();
 }
 
 // A Velorin.ini beside the test whose [CEP] Endereco points at a local service.
@@ -229,6 +217,7 @@ TEST_F(ProcurarCepTest, plain_http_outside_this_machine_is_refused_with_a_notice
 TEST_F(ProcurarCepTest, one_lookup_at_a_time_per_owner_and_none_after_the_owner_is_gone) {
   server.set(CepServer::path("01001000"), {.kind = CepServer::Kind::Silent});
   int respostas = 0;
+  QPointer<desktop::CepLookup> procura;
   {
     QObject dono;
     const auto contar = [&](const staff::TRespostaCep&) { ++respostas; };
@@ -237,8 +226,17 @@ TEST_F(ProcurarCepTest, one_lookup_at_a_time_per_owner_and_none_after_the_owner_
     ASSERT_TRUE(QTest::qWaitFor([&] { return respostas == 1; }, 5000));
     ASSERT_TRUE(staff::ProcurarCep(QStringLiteral("01001000"), &dono, contar, opcoes(300))) << "free again once answered";
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestPaths.size() == 2; }, 5000));
+    for (desktop::CepLookup* p : dono.findChildren<desktop::CepLookup*>())
+      if (p->isRunning()) procura = p;
+    ASSERT_FALSE(procura.isNull()) << "the second lookup runs";
   }
-  QTest::qWait(500);  // past the second lookup's limit
+  EXPECT_TRUE(procura.isNull()) << "the lookup went with its owner";
+  // A lookup started afterwards with the same limit answers after the second one would have.
+  QObject outro;
+  bool depois = false;
+  ASSERT_TRUE(staff::ProcurarCep(QStringLiteral("01001000"), &outro, [&](const staff::TRespostaCep&) { depois = true; },
+                                 opcoes(300)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return depois; }, 5000));
   EXPECT_EQ(respostas, 1);
 }
 

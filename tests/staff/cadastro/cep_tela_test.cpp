@@ -1,7 +1,8 @@
 // Enter in "CEP" on the register page, against a CEP service on loopback.
-#include "servidor_fixture.h"
+#include "staff/servidor_fixture.h"
 
 #include "platform/desktop/cep_server.h"
+#include "platform/desktop/ceplookup.h"
 #include "platform/ui/fieldform.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
@@ -167,6 +168,7 @@ TEST_F(CepTela, the_small_button_on_a_stored_record_puts_it_into_editing_and_the
 }
 
 TEST_F(CepTela, an_answer_for_a_record_no_longer_shown_is_dropped) {
+  cad()->OpcoesCep.limiteMs = 300;
   server.set(CepServer::path("01001000"), {.kind = CepServer::Kind::Silent});
   const int outro = servidor(QStringLiteral("OUTRO"));
   clicar(cad()->btNovo);
@@ -177,8 +179,14 @@ TEST_F(CepTela, an_answer_for_a_record_no_longer_shown_is_dropped) {
   ASSERT_NE(QApplication::overrideCursor(), nullptr) << "busy while the service is asked";
   carregar(outro);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor comes back with the lookup given up";
-  QTest::qWait(1800);  // past the lookup's time limit: no notice of it comes
-  EXPECT_TRUE(avisos().isEmpty()) << avisos().join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(test::waitFor([&] { return cad()->findChildren<desktop::CepLookup*>().isEmpty(); }))
+      << "the lookup given up goes";
+  EXPECT_TRUE(caixa(QStringLiteral("cidade"))->text().isEmpty());
+  // A lookup asked afterwards with the same limit ends after the first one would have: its notice
+  // is the only one.
+  digitar(QStringLiteral("cep"), kDigitado.cep);
+  enter();
+  EXPECT_EQ(avisos(), QStringList{QStringLiteral("O serviço de CEP não respondeu a tempo. Tente novamente.")});
   EXPECT_TRUE(caixa(QStringLiteral("cidade"))->text().isEmpty());
 }
 

@@ -1,23 +1,12 @@
-#include "staff/UservidorHistoricoRegras.h"
+#include "staff/cadastro/UservidorNota.h"
 
-#include <QPainter>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QTextLayout>
 
 #include <algorithm>
 
 namespace velorin::staff {
-
-TSqlCarga SqlHistorico() {
-  return {QStringLiteral("select * from servidor_historico where idserv=:I"), QStringLiteral("I")};
-}
-
-TGravacaoNota GravacaoAoFechar(const QString& modo, const QString& texto) {
-  if (texto.isEmpty()) return TGravacaoNota::Nada;
-  if (modo == ModoNotaNovo) return TGravacaoNota::Insere;
-  if (modo == ModoNotaEditar) return TGravacaoNota::Altera;
-  return TGravacaoNota::Nada;
-}
 
 namespace {
 

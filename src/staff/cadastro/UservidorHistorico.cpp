@@ -1,4 +1,4 @@
-#include "staff/UservidorHistorico.h"
+#include "staff/cadastro/UservidorHistorico.h"
 
 #include "platform/db/dataset.h"
 #include "platform/desktop/clock.h"
@@ -7,7 +7,8 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/window.h"
 #include "staff/UservidorDados.h"
-#include "staff/UservidorHistoricoRegras.h"
+#include "staff/cadastro/UservidorHistoricoRegras.h"
+#include "staff/cadastro/UservidorNota.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -2,15 +2,16 @@
 // notes of the servant shown, the bar's button, the list and its context menu, the note panel
 // with its three modes and what "X" writes in each, a write that fails, and the note cell drawn
 // inside its cell whatever the note holds.
-#include "servidor_fixture.h"
+#include "staff/servidor_fixture.h"
 
 #include "platform/db/dataset.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/tabpages.h"
-#include "staff/UservidorHistorico.h"
-#include "staff/UservidorHistoricoRegras.h"
-#include "staff/UservidorLogin.h"
+#include "staff/cadastro/UservidorHistorico.h"
+#include "staff/cadastro/UservidorHistoricoRegras.h"
+#include "staff/cadastro/UservidorNota.h"
+#include "staff/cadastro/UservidorLogin.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
 
@@ -36,37 +37,11 @@ namespace {
 
 using namespace velorin;
 using db::Param;
-using staff::TGravacaoNota;
 using test::ServidorTest;
 
-// ---- Rules without a window ---------------------------------------------------------------------
+// ---- The note in its cell ------------------------------------------------------------------------
 
-TEST(RegrasHistorico, the_notes_statement_takes_the_servant_by_its_parameter) {
-  const staff::TSqlCarga sql = staff::SqlHistorico();
-  EXPECT_EQ(sql.sql, QStringLiteral("select * from servidor_historico where idserv=:I"));
-  EXPECT_EQ(sql.parametro, QStringLiteral("I"));
-}
-
-TEST(RegrasHistorico, what_x_writes_by_mode_and_text) {
-  struct Caso {
-    QString modo, texto;
-    TGravacaoNota esperado;
-  };
-  const Caso casos[] = {
-      {staff::ModoNotaNovo, QStringLiteral("texto"), TGravacaoNota::Insere},
-      {staff::ModoNotaNovo, QString(), TGravacaoNota::Nada},
-      {staff::ModoNotaNovo, QStringLiteral(" "), TGravacaoNota::Insere},  // only an empty box writes nothing
-      {staff::ModoNotaEditar, QStringLiteral("texto"), TGravacaoNota::Altera},
-      {staff::ModoNotaEditar, QString(), TGravacaoNota::Nada},
-      {staff::ModoNotaVisualizando, QStringLiteral("texto mudado"), TGravacaoNota::Nada},
-      {QString(), QStringLiteral("texto"), TGravacaoNota::Nada},
-  };
-  for (const Caso& c : casos)
-    EXPECT_EQ(staff::GravacaoAoFechar(c.modo, c.texto), c.esperado)
-        << c.modo.toStdString() << " / \"" << c.texto.toStdString() << '"';
-}
-
-TEST(RegrasHistorico, a_note_breaks_at_words_and_typed_line_breaks_and_only_what_shows_is_laid_out) {
+TEST(NotaNaLista, a_note_breaks_at_words_and_typed_line_breaks_and_only_what_shows_is_laid_out) {
   QFont fonte(QStringLiteral("DejaVu Sans"));
   fonte.setPixelSize(12);
   const QFontMetrics fm(fonte);

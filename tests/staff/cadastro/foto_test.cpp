@@ -1,14 +1,14 @@
 // The photo of "Dados Login": a JPEG loaded and stored with the next save in the layout the login
 // window reads, the files refused with the photo left as it was, removing it, and a screen closed
 // unsaved.
-#include "dialogos.h"
-#include "servidor_fixture.h"
+#include "staff/dialogos.h"
+#include "staff/servidor_fixture.h"
 
 #include "access/Ulogin.h"
 #include "platform/image/photo.h"
 #include "platform/ui/fieldform.h"
 #include "platform/ui/pictureframe.h"
-#include "staff/UservidorLogin.h"
+#include "staff/cadastro/UservidorLogin.h"
 #include "support/files.h"
 #include "support/widget_input.h"
 
