@@ -8,7 +8,7 @@
 #include "platform/ui/window.h"
 #include "staff/UservidorAcessos.h"
 #include "staff/cadastro/UservidorCadastro.h"
-#include "staff/UservidorConsulta.h"
+#include "staff/consulta/UservidorConsulta.h"
 #include "staff/UservidorDocs.h"
 
 #include <QBoxLayout>

@@ -11,7 +11,7 @@
 #include "registries/Ucargo.h"
 #include "shell/UPrincipal.h"
 #include "staff/UservidorAcessos.h"
-#include "staff/UservidorConsulta.h"
+#include "staff/consulta/UservidorConsulta.h"
 #include "staff/UservidorDocs.h"
 #include "staff/cadastro/UservidorHistorico.h"
 #include "staff/cadastro/UservidorLogin.h"

@@ -1,4 +1,4 @@
-#include "staff/UservidorConsultaSql.h"
+#include "staff/consulta/UservidorConsultaRegras.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "staff/UservidorConsulta.h"
+#include "staff/consulta/UservidorConsulta.h"
 
 #include "platform/db/dataset.h"
 #include "platform/ui/datasetmodel.h"

@@ -1,6 +1,6 @@
 // The staff search without a window: the lines and parameters of each attempt, the name
 // patterns, the filters in their order, and when the second attempt runs.
-#include "staff/UservidorConsultaSql.h"
+#include "staff/consulta/UservidorConsultaRegras.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ QString semCPF(const QString&) {
   return {};
 }
 
-TEST(ConsultaSql, each_attempt_starts_with_its_line_and_pattern_and_ends_with_the_order) {
+TEST(RegrasConsulta, each_attempt_starts_with_its_line_and_pattern_and_ends_with_the_order) {
   const struct {
     TOrdemConsulta ordem;
     const char* linha;
@@ -53,7 +53,7 @@ TEST(ConsultaSql, each_attempt_starts_with_its_line_and_pattern_and_ends_with_th
   }
 }
 
-TEST(ConsultaSql, the_name_is_a_like_pattern_whose_backslash_is_only_text) {
+TEST(RegrasConsulta, the_name_is_a_like_pattern_whose_backslash_is_only_text) {
   const struct {
     const char* nome;
     const char* primeira;
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("P4=text:C"), QStringLiteral("P5=int:2"), QStringLiteral("P6=int:5")}}),
     [](const ::testing::TestParamInfo<Filtros>& i) { return std::string(i.param.name); });
 
-TEST(ConsultaSql, the_second_attempt_runs_only_when_the_first_finds_nothing_and_formats_the_cpf_again) {
+TEST(RegrasConsulta, the_second_attempt_runs_only_when_the_first_finds_nothing_and_formats_the_cpf_again) {
   const TFiltroConsulta f{.nome = QStringLiteral("SIL"), .cpf = QStringLiteral("1")};
   for (const bool primeiraAcha : {true, false}) {
     SCOPED_TRACE(primeiraAcha);

@@ -34,7 +34,7 @@ struct TTentativaConsulta {
 };
 
 // The typed tax number as the search compares it: punctuated, or an empty text after the user
-// was told what is wrong with it (LimpaCPFCNPJ).
+// was told what is wrong with it (the page passes ConfereCPFCNPJ).
 using TFormataCPF = std::function<QString(const QString& digitado)>;
 
 // The two attempts: 0 lists the names that end with the name text, 1 those that contain it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "staff/UservidorConsultaSql.h"
+#include "staff/consulta/UservidorConsultaRegras.h"
 
 #include <QWidget>
 

@@ -2,13 +2,13 @@
 // the two attempts with their "Quadro", the filters and "Sem Filtro", the tax number with its
 // messages, the keys, the keystroke counter shared by every screen, opening a servant, and bad
 // input and a lost server.
-#include "servidor_fixture.h"
+#include "staff/servidor_fixture.h"
 
 #include "platform/db/dataset.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/radiogroup.h"
-#include "staff/UservidorConsulta.h"
+#include "staff/consulta/UservidorConsulta.h"
 #include "support/modal_helper.h"
 #include "support/testdb.h"
 #include "support/widget_input.h"
