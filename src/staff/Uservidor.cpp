@@ -9,7 +9,7 @@
 #include "staff/UservidorAcessos.h"
 #include "staff/cadastro/UservidorCadastro.h"
 #include "staff/consulta/UservidorConsulta.h"
-#include "staff/UservidorDocs.h"
+#include "staff/documentos/UservidorDocumentos.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -50,4 +50,15 @@ QString DigitosCPFCNPJ(const QString& texto) {
 
 core::TVerificacaoCPFCNPJ LimpaCPFCNPJ(const QString& texto) { return core::VerificaCPFCNPJ(DigitosCPFCNPJ(texto)); }
 
+QString FiltroDialogo(const QString& filtro) {
+  const QStringList partes = filtro.split(QLatin1Char('|'));
+  QStringList entradas;
+  for (qsizetype i = 0; i + 1 < partes.size(); i += 2) {
+    QStringList padroes = partes[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : padroes) p = p.trimmed();
+    entradas << partes[i] + QStringLiteral(" (") + padroes.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return entradas.join(QStringLiteral(";;"));
+}
+
 }  // namespace velorin::staff

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVariant>
 
@@ -55,5 +56,9 @@ QString DigitosCPFCNPJ(const QString& texto);
 // A typed tax number as the record keeps it: its digits punctuated as a CPF or CNPJ, or an empty
 // text and the warning the user is to see about it (none for a text without digits).
 core::TVerificacaoCPFCNPJ LimpaCPFCNPJ(const QString& texto);
+
+// A file dialog's filter as the system writes it ("Files | *.jpg;*.Jpeg", entries and their
+// patterns after "|") in the form Qt's dialogs take ("Files  (*.jpg *.Jpeg)").
+QString FiltroDialogo(const QString& filtro);
 
 }  // namespace velorin::staff

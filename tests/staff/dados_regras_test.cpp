@@ -1,5 +1,5 @@
-// What the shared record decides without a window: the user-name rule, the stamps and the tax
-// number's clean-up.
+// What the pages share without a window: the user-name rule, the stamps, the tax number's
+// clean-up and the file dialogs' filters.
 #include "staff/cpfcnpj_casos.h"
 #include "staff/UservidorDadosRegras.h"
 
@@ -56,6 +56,12 @@ TEST(RegrasServidor, a_tax_number_cleaned_is_punctuated_or_nothing_with_its_warn
     EXPECT_EQ(limpo.formatado, QString::fromUtf8(c.limpo));
     EXPECT_EQ(limpo.aviso, c.aviso);
   }
+}
+
+TEST(RegrasServidor, a_file_dialogs_filter_in_the_form_qt_takes) {
+  EXPECT_EQ(staff::FiltroDialogo(QStringLiteral("Files | *.jpg;*.Jpeg")), QStringLiteral("Files  (*.jpg *.Jpeg)"));
+  EXPECT_EQ(staff::FiltroDialogo(QStringLiteral("Aquivos|*.pdf")), QStringLiteral("Aquivos (*.pdf)"));
+  EXPECT_EQ(staff::FiltroDialogo(QStringLiteral("PDF|*.pdf|Todos|*.*")), QStringLiteral("PDF (*.pdf);;Todos (*.*)"));
 }
 
 }  // namespace

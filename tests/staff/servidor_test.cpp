@@ -12,7 +12,7 @@
 #include "shell/UPrincipal.h"
 #include "staff/UservidorAcessos.h"
 #include "staff/consulta/UservidorConsulta.h"
-#include "staff/UservidorDocs.h"
+#include "staff/documentos/UservidorDocumentos.h"
 #include "staff/cadastro/UservidorHistorico.h"
 #include "staff/cadastro/UservidorLogin.h"
 #include "support/modal_helper.h"

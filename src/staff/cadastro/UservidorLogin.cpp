@@ -13,7 +13,6 @@
 #include "platform/ui/pictureframe.h"
 #include "platform/ui/prompts.h"
 #include "staff/UservidorDados.h"
-#include "staff/UservidorDocsRegras.h"
 
 #include <QBoxLayout>
 #include <QFileInfo>

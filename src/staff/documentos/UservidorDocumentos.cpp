@@ -1,4 +1,4 @@
-#include "staff/UservidorDocs.h"
+#include "staff/documentos/UservidorDocumentos.h"
 
 #include "core/UdmControle.h"
 #include "platform/db/dataset.h"
@@ -8,29 +8,26 @@
 #include "platform/desktop/workfile.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/progressdialog.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
 #include "registries/utipodoc.h"
 #include "staff/UservidorDados.h"
-#include "staff/UservidorDocsRegras.h"
 #include "staff/UservidorDadosRegras.h"
+#include "staff/documentos/UservidorDocumentosRegras.h"
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QCoreApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
@@ -64,93 +61,13 @@ QIcon iconeLupa() {
   return QIcon(px);
 }
 
-QString megabytes(qint64 bytes) {
-  return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(double(bytes) / (1 << 20), 'f', 1);
-}
-
 }  // namespace
 
-// The progress of a large document's bytes, with "Cancelar" (Esc does the same). It is modal, so
-// nothing else takes input meanwhile, and while it lives it is the session's wait hook: the
-// statement that carries the file to the server shows here, not in a second notice, and its
-// "Cancelar" asks the session to cancel it.
-class TProgressoDocumento : public QDialog, public db::WaitHook {
- public:
-  TProgressoDocumento(db::Session& sessao, QWidget* sobre, const QString& titulo)
-      : QDialog(sobre, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
-        m_sessao(&sessao),
-        m_anterior(sessao.waitHook()) {
-    setObjectName(QStringLiteral("ProgressoDocumento"));
-    setWindowTitle(titulo);
-    setWindowModality(Qt::ApplicationModal);
-    m_texto = new QLabel(this);
-    m_texto->setMinimumWidth(320);
-    m_barra = new QProgressBar(this);
-    m_barra->setTextVisible(false);
-    m_cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    m_cancelar->setAutoDefault(false);
-    connect(m_cancelar, &QPushButton::clicked, this, [this] { cancelar(); });
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(m_cancelar);
-    auto* coluna = new QVBoxLayout(this);
-    coluna->setContentsMargins(16, 14, 16, 12);
-    coluna->setSpacing(10);
-    coluna->addWidget(m_texto);
-    coluna->addWidget(m_barra);
-    coluna->addLayout(botoes);
-    coluna->setSizeConstraint(QLayout::SetFixedSize);
-    sessao.setWaitHook(this);
-    show();
-    QCoreApplication::processEvents();
-  }
-  ~TProgressoDocumento() override {
-    if (m_sessao && m_sessao->waitHook() == this) m_sessao->setWaitHook(m_anterior);
-  }
-  TProgressoDocumento(const TProgressoDocumento&) = delete;
-  TProgressoDocumento& operator=(const TProgressoDocumento&) = delete;
-
-  bool cancelado() const { return m_cancelado; }
-
-  // A file being read or written: bytes done of the whole. False once the user cancelled.
-  bool arquivo(const QString& acao, qint64 feito, qint64 total) {
-    m_texto->setText(QStringLiteral("%1… %2 de %3 MB").arg(acao, megabytes(feito), megabytes(total)));
-    m_barra->setRange(0, 1000);
-    m_barra->setValue(total > 0 ? int(feito * 1000 / total) : 1000);
-    QCoreApplication::processEvents();
-    return !m_cancelado;
-  }
-  // The server at work, for as long as it takes.
-  void servidor(const QString& acao) {
-    m_texto->setText(acao + QStringLiteral("…"));
-    m_barra->setRange(0, 0);
-    QCoreApplication::processEvents();
-  }
-
-  void waiting(db::Session&, std::chrono::milliseconds) override {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  void waitEnded(db::Session&) override {}
-
- protected:
-  void reject() override { cancelar(); }
-
- private:
-  void cancelar() {
-    if (m_cancelado) return;
-    m_cancelado = true;
-    m_cancelar->setEnabled(false);
-    m_texto->setText(QStringLiteral("Cancelando…"));
-    if (m_sessao) m_sessao->cancel();  // a statement in flight; nothing when a file is being moved
-  }
-
-  QPointer<db::Session> m_sessao;
-  db::WaitHook* m_anterior;
-  QLabel* m_texto;
-  QProgressBar* m_barra;
-  QPushButton* m_cancelar;
-  bool m_cancelado = false;
-};
+QString NomeExportacao(const QVariant& nome, const QVariant& ext) {
+  static const QRegularExpression extensao(QStringLiteral("^\\.[A-Za-z0-9]{1,3}$"));
+  const QString e = ext.toString();
+  return desktop::safeFileName(nome.toString()) + (extensao.match(e).hasMatch() ? e : ExtensaoDocumento);
+}
 
 TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(parent), m_dados(dados) {
   setObjectName(QStringLiteral("TabDocs"));
@@ -333,11 +250,11 @@ void TPaginaDocs::btAnexarClick() {
 void TPaginaDocs::AnexaDocumento() {
   const QString arquivo = ui::openFileName(QStringLiteral("Carregar Documento"), {}, FiltroDialogo(kFiltroDocumento));
   if (arquivo.isEmpty() || m_dados.Codigo() <= 0) return;
-  std::optional<TProgressoDocumento> progresso;
+  std::optional<ui::ProgressDialog> progresso;
   desktop::TransferProgress andamento;
   if (QFileInfo(arquivo).size() >= kDocumentoGrande) {
     progresso.emplace(sqlDocumentos->session(), window(), QStringLiteral("Anexar Documento"));
-    andamento = [&](qint64 feito, qint64 total) { return progresso->arquivo(QStringLiteral("Lendo o arquivo"), feito, total); };
+    andamento = [&](qint64 feito, qint64 total) { return progresso->fileProgress(QStringLiteral("Lendo o arquivo"), feito, total); };
   }
   const std::optional<QByteArray> conteudo = desktop::readWholeFile(arquivo, andamento);
   if (!conteudo) return;
@@ -346,7 +263,7 @@ void TPaginaDocs::AnexaDocumento() {
     ui::notice(motivo);
     return;
   }
-  if (progresso) progresso->servidor(QStringLiteral("Gravando o documento no banco de dados"));
+  if (progresso) progresso->serverWork(QStringLiteral("Gravando o documento no banco de dados"));
   const registries::TDadosTipoDocs& tipo = registries::DadosTipoDocs;
   GravaDocumento(*sqlDocumentos,
                  {.servidor = m_dados.Codigo(), .tipo = tipo.codigo, .nome = tipo.nome, .corredor = EditCorredor->text(),
@@ -384,7 +301,7 @@ QString TPaginaDocs::GravaArquivo(const QString& titulo, const QString& caminho)
   QByteArrayView bytes = sqlDocumentos->rawBytes(QStringLiteral("doc"));
   const QString nome = sqlDocumentos->value(QStringLiteral("nome")).toString();
   QByteArray copia;
-  std::optional<TProgressoDocumento> progresso;
+  std::optional<ui::ProgressDialog> progresso;
   desktop::TransferProgress andamento;
   if (bytes.size() >= kDocumentoGrande) {
     // Events run between the pieces of a large file, and a lost connection closes the dataset and
@@ -392,7 +309,7 @@ QString TPaginaDocs::GravaArquivo(const QString& titulo, const QString& caminho)
     copia = bytes.toByteArray();
     bytes = copia;
     progresso.emplace(sqlDocumentos->session(), window(), titulo);
-    andamento = [&](qint64 feito, qint64 total) { return progresso->arquivo(QStringLiteral("Gravando o arquivo"), feito, total); };
+    andamento = [&](qint64 feito, qint64 total) { return progresso->fileProgress(QStringLiteral("Gravando o arquivo"), feito, total); };
   }
   if (caminho.isEmpty())
     return desktop::writeWorkFile(nome, ExtensaoDocumento, bytes, andamento);

@@ -1,11 +1,9 @@
-#include "staff/UservidorDocsRegras.h"
+#include "staff/documentos/UservidorDocumentosRegras.h"
 
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
-#include "platform/desktop/workfile.h"
 #include "staff/UservidorDadosRegras.h"
 
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace velorin::staff {
@@ -116,23 +114,6 @@ bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, cons
   }
   s.execRaw(QStringLiteral("commit"));
   return true;
-}
-
-QString NomeExportacao(const QVariant& nome, const QVariant& ext) {
-  static const QRegularExpression extensao(QStringLiteral("^\\.[A-Za-z0-9]{1,3}$"));
-  const QString e = ext.toString();
-  return desktop::safeFileName(nome.toString()) + (extensao.match(e).hasMatch() ? e : ExtensaoDocumento);
-}
-
-QString FiltroDialogo(const QString& filtro) {
-  const QStringList partes = filtro.split(QLatin1Char('|'));
-  QStringList entradas;
-  for (qsizetype i = 0; i + 1 < partes.size(); i += 2) {
-    QStringList padroes = partes[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (QString& p : padroes) p = p.trimmed();
-    entradas << partes[i] + QStringLiteral(" (") + padroes.join(QLatin1Char(' ')) + QLatin1Char(')');
-  }
-  return entradas.join(QStringLiteral(";;"));
 }
 
 }  // namespace velorin::staff

@@ -62,12 +62,4 @@ struct TNovoDocumento {
 // it, and the answer is false. Throws DbError, with nothing stored, when the database fails.
 bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, const QByteArray& conteudo);
 
-// ---- Files ----------------------------------------------------------------------------------------
-
-// The name an export proposes: the type name and the extension ("RG.pdf"), made safe.
-QString NomeExportacao(const QVariant& nome, const QVariant& ext);
-// A file dialog's filter as the system writes it ("Files | *.jpg;*.Jpeg", entries and their
-// patterns after "|") in the form Qt's dialogs take ("Files  (*.jpg *.Jpeg)").
-QString FiltroDialogo(const QString& filtro);
-
 }  // namespace velorin::staff

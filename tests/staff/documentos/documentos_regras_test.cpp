@@ -1,8 +1,8 @@
 // What the documents page decides without a window: the list's statements and its two attempts on
-// a real database, the patterns, the dialogs' filters, the export's name, the files refused, and
-// storing a document whole in a transaction that a cancel rolls back.
+// a real database, the patterns, the files refused, and storing a document whole in a transaction
+// that a cancel rolls back.
 #include "platform/db/dataset.h"
-#include "staff/UservidorDocsRegras.h"
+#include "staff/documentos/UservidorDocumentosRegras.h"
 #include "support/tcp_proxy.h"
 #include "support/testdb.h"
 
@@ -36,18 +36,7 @@ TEST(RegrasDocs, the_list_statement_of_each_attempt) {
   EXPECT_EQ(staff::PadraoListaDocumentos(QStringLiteral("a\\b_%"), 1), QStringLiteral("%%a\\\\b_%"));
 }
 
-TEST(RegrasDocs, the_dialog_filters_the_export_name_and_the_files_refused) {
-  EXPECT_EQ(staff::FiltroDialogo(QStringLiteral("Files | *.jpg;*.Jpeg")), QStringLiteral("Files  (*.jpg *.Jpeg)"));
-  EXPECT_EQ(staff::FiltroDialogo(QStringLiteral("Aquivos|*.pdf")), QStringLiteral("Aquivos (*.pdf)"));
-  EXPECT_EQ(staff::FiltroDialogo(QStringLiteral("PDF|*.pdf|Todos|*.*")), QStringLiteral("PDF (*.pdf);;Todos (*.*)"));
-
-  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("Título de Eleitor"), QStringLiteral(".pdf")),
-            QStringLiteral("Título de Eleitor.pdf"));
-  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG/CPF"), QStringLiteral(".pdf")), QStringLiteral("RG_CPF.pdf"));
-  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("CON"), QStringLiteral(".pdf")), QStringLiteral("_CON.pdf"));
-  EXPECT_EQ(staff::NomeExportacao(QVariant(), QVariant()), QStringLiteral("Documento.pdf"));
-  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG"), QStringLiteral("/..")), QStringLiteral("RG.pdf"));
-
+TEST(RegrasDocs, the_files_refused) {
   EXPECT_EQ(staff::MotivoRecusaDocumento(""), QStringLiteral("O arquivo escolhido está vazio."));
   const QString naoPdf = QStringLiteral("O arquivo escolhido não é um documento PDF.");
   EXPECT_EQ(staff::MotivoRecusaDocumento("PK\x03\x04"), naoPdf);

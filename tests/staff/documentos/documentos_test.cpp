@@ -2,16 +2,17 @@
 // registry in pick mode and the file dialog, the files refused, the context menu's four actions
 // on the selected document (work files, the desktop's open and print, export, delete), large
 // files with their progress and "Cancelar", and the server lost during an attach.
-#include "dialogos.h"
-#include "servidor_fixture.h"
+#include "staff/dialogos.h"
+#include "staff/servidor_fixture.h"
 
 #include "platform/db/dataset.h"
 #include "platform/desktop/fileactions.h"
 #include "platform/desktop/workfile.h"
 #include "platform/ui/datasetmodel.h"
+#include "platform/ui/progressdialog.h"
 #include "platform/ui/waitnotice.h"
 #include "registries/utipodoc.h"
-#include "staff/UservidorDocs.h"
+#include "staff/documentos/UservidorDocumentos.h"
 #include "support/files.h"
 #include "support/modal_helper.h"
 #include "support/tcp_proxy.h"
@@ -199,6 +200,17 @@ class Documentos : public test::ServidorTest {
   Lancador lancador;
   int maria = 0;
 };
+
+// ---- Without a window ------------------------------------------------------------------------------
+
+TEST(ArquivosDocs, the_name_an_export_proposes_is_made_safe) {
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("Título de Eleitor"), QStringLiteral(".pdf")),
+            QStringLiteral("Título de Eleitor.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG/CPF"), QStringLiteral(".pdf")), QStringLiteral("RG_CPF.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("CON"), QStringLiteral(".pdf")), QStringLiteral("_CON.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QVariant(), QVariant()), QStringLiteral("Documento.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG"), QStringLiteral("/..")), QStringLiteral("RG.pdf"));
+}
 
 // ---- What the page shows ------------------------------------------------------------------------
 
@@ -563,7 +575,7 @@ class CancelaProgresso : public QObject {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Show && o->objectName() == QLatin1String("ProgressoDocumento") && !mostrado) {
+    if (e->type() == QEvent::Show && qobject_cast<ui::ProgressDialog*>(o) && !mostrado) {
       mostrado = true;
       m_dialogo = qobject_cast<QWidget*>(o);
       QMetaObject::invokeMethod(this, [this] { tentar(); }, Qt::QueuedConnection);
@@ -626,7 +638,7 @@ class FechaNoProgresso : public QObject {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Show && o->objectName() == QLatin1String("ProgressoDocumento") && !fechou) {
+    if (e->type() == QEvent::Show && qobject_cast<ui::ProgressDialog*>(o) && !fechou) {
       fechou = true;
       QMetaObject::invokeMethod(this, [this] { m_sessao.close(); }, Qt::QueuedConnection);
     }
