@@ -10,7 +10,7 @@
 #include "platform/ui/tabpages.h"
 #include "registries/Ucargo.h"
 #include "shell/UPrincipal.h"
-#include "staff/UservidorAcessos.h"
+#include "staff/acessos/UservidorAcessos.h"
 #include "staff/consulta/UservidorConsulta.h"
 #include "staff/documentos/UservidorDocumentos.h"
 #include "staff/cadastro/UservidorHistorico.h"

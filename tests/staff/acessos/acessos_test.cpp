@@ -2,7 +2,7 @@
 // administrator uses them: the list and each screen's check boxes, rows created once, "Salvar"
 // following the row, ticks dropped, the gates, the password stored as a hash that opens the login,
 // a server lost in the middle, and the rights read by a program running elsewhere.
-#include "servidor_fixture.h"
+#include "staff/servidor_fixture.h"
 
 #include "access/USenha.h"
 #include "access/Ulogin.h"
@@ -11,7 +11,7 @@
 #include "platform/desktop/termination.h"
 #include "platform/ui/tabpages.h"
 #include "platform/ui/window.h"
-#include "staff/UservidorAcessos.h"
+#include "staff/acessos/UservidorAcessos.h"
 #include "staff/cadastro/UservidorLogin.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"

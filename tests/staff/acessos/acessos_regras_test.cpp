@@ -2,7 +2,7 @@
 // when missing, the lowest code where rows were made twice, written with their twins, and two
 // workstations creating the same row at once.
 #include "platform/db/dataset.h"
-#include "staff/UservidorAcessosSql.h"
+#include "staff/acessos/UservidorAcessosRegras.h"
 #include "support/modal_helper.h"
 #include "support/testdb.h"
 
@@ -20,7 +20,7 @@ using namespace velorin;
 using db::Dataset;
 using db::Param;
 
-class AcessosSql : public test::DbTest {
+class RegrasAcessos : public test::DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
@@ -66,7 +66,7 @@ class AcessosSql : public test::DbTest {
   std::unique_ptr<Dataset> sqlAcessos;
 };
 
-TEST_F(AcessosSql, a_missing_row_is_created_once_with_no_right_and_read_as_stored) {
+TEST_F(RegrasAcessos, a_missing_row_is_created_once_with_no_right_and_read_as_stored) {
   const int deOutro = linha(outro, QStringLiteral("frmsecretaria"), QStringLiteral("abrir"), QStringLiteral("true"));
   const int deOutraTela = linha(beto, QStringLiteral("frmSetor"), QStringLiteral("abrir"), QStringLiteral("true"));
   ASSERT_EQ(linhas(beto, QStringLiteral("frmsecretaria")), 0);
@@ -100,7 +100,7 @@ TEST_F(AcessosSql, a_missing_row_is_created_once_with_no_right_and_read_as_store
 
 // Rows made twice outside the program: the page edits the first one made, and a save gives the
 // others the same rights, so that a right withdrawn is withdrawn for the check too.
-TEST_F(AcessosSql, of_two_rows_the_lowest_code_is_edited_and_the_other_follows_it_at_a_save) {
+TEST_F(RegrasAcessos, of_two_rows_the_lowest_code_is_edited_and_the_other_follows_it_at_a_save) {
   const int primeira = linha(beto, QStringLiteral("frmCargo"), QStringLiteral("abrir, cancelar"), QStringLiteral("false, true"));
   const int segunda = linha(beto, QStringLiteral("frmCargo"), QStringLiteral("abrir, excluir, relatorio"),
                             QStringLiteral("true, true, true"));
@@ -124,7 +124,7 @@ TEST_F(AcessosSql, of_two_rows_the_lowest_code_is_edited_and_the_other_follows_i
   EXPECT_EQ(direitos(segunda), QStringLiteral("false true - - - - true true"));
 }
 
-TEST_F(AcessosSql, a_twin_the_database_refuses_leaves_both_rows_as_they_were_and_the_tick_to_be_saved) {
+TEST_F(RegrasAcessos, a_twin_the_database_refuses_leaves_both_rows_as_they_were_and_the_tick_to_be_saved) {
   const int primeira = linha(beto, QStringLiteral("frmCargo"));
   const int segunda = linha(beto, QStringLiteral("frmCargo"));
   sql(QStringLiteral("create function recusa() returns trigger language plpgsql as "
@@ -152,7 +152,7 @@ TEST_F(AcessosSql, a_twin_the_database_refuses_leaves_both_rows_as_they_were_and
 // Two administrators opening the same user's screen for the first time at the same moment. The
 // other workstation's insert is held inside its transaction for a second, and this one looks in
 // the meantime: it waits for the other's row and finds it.
-TEST_F(AcessosSql, two_workstations_creating_the_same_row_at_once_make_one) {
+TEST_F(RegrasAcessos, two_workstations_creating_the_same_row_at_once_make_one) {
   sql(QStringLiteral("create function devagar() returns trigger language plpgsql as $$ begin "
                      "if current_setting('application_name') = 'outro posto' then perform pg_sleep(1); end if; "
                      "return new; end $$"));
@@ -185,7 +185,7 @@ TEST_F(AcessosSql, two_workstations_creating_the_same_row_at_once_make_one) {
   EXPECT_EQ(scalar(QStringLiteral("select count(*) from pg_locks where locktype='advisory'")).toInt(), 0);
 }
 
-TEST_F(AcessosSql, a_refused_creation_leaves_no_row_no_transaction_and_the_dataset_closed) {
+TEST_F(RegrasAcessos, a_refused_creation_leaves_no_row_no_transaction_and_the_dataset_closed) {
   sql(QStringLiteral("create function recusa() returns trigger language plpgsql as $$ begin "
                      "raise exception 'recusado pelo servidor'; end $$"));
   sql(QStringLiteral("create trigger recusa before insert on acessos for each row execute function recusa()"));

@@ -1,23 +1,22 @@
-#include "staff/UservidorAcessos.h"
+#include "staff/acessos/UservidorAcessos.h"
 
 #include "platform/db/dataset.h"
 #include "platform/ui/fieldform.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
-#include "staff/UservidorAcessosSql.h"
 #include "staff/UservidorColuna.h"
 #include "staff/UservidorDados.h"
+#include "staff/acessos/UservidorAcessosRegras.h"
+#include "staff/acessos/UservidorListaTelas.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include <functional>
 #include <iterator>
 
 namespace velorin::staff {
@@ -64,21 +63,6 @@ std::vector<Field> colunaDireita(const TTelaAcesso& tela) {
   campos.push_back(direito("Pode Alterar ", "alterar"));
   return campos;
 }
-
-// The list of screens: a click on an entry chooses it, and so does moving to another entry with
-// the keys; the focus coming to the list chooses nothing.
-class TListaTelas : public QListWidget {
- public:
-  explicit TListaTelas(QWidget* parent) : QListWidget(parent) {}
-  std::function<void(int)> escolhida;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    const int antes = currentRow();
-    QListWidget::keyPressEvent(event);
-    if (currentRow() != antes && currentRow() >= 0 && escolhida) escolhida(currentRow());
-  }
-};
 
 }  // namespace
 

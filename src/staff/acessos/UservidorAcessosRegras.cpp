@@ -1,4 +1,4 @@
-#include "staff/UservidorAcessosSql.h"
+#include "staff/acessos/UservidorAcessosRegras.h"
 
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
