@@ -1,5 +1,7 @@
 #include "staff/UservidorDadosRegras.h"
 
+#include "platform/db/session.h"
+
 #include <limits>
 
 namespace velorin::staff {
@@ -49,6 +51,16 @@ QString DigitosCPFCNPJ(const QString& texto) {
 }
 
 core::TVerificacaoCPFCNPJ LimpaCPFCNPJ(const QString& texto) { return core::VerificaCPFCNPJ(DigitosCPFCNPJ(texto)); }
+
+bool DesfazTransacao(db::Session& sessao) {
+  if (!sessao.isOpen()) return true;
+  try {
+    sessao.exec(QStringLiteral("rollback"));
+  } catch (const db::DbError&) {
+    return false;
+  }
+  return true;
+}
 
 QString FiltroDialogo(const QString& filtro) {
   const QStringList partes = filtro.split(QLatin1Char('|'));

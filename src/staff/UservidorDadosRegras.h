@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace velorin::db {
+class Session;
+}
+
 namespace velorin::staff {
 
 // The staff record screen's name for the rights.
@@ -56,6 +60,10 @@ QString DigitosCPFCNPJ(const QString& texto);
 // A typed tax number as the record keeps it: its digits punctuated as a CPF or CNPJ, or an empty
 // text and the warning the user is to see about it (none for a text without digits).
 core::TVerificacaoCPFCNPJ LimpaCPFCNPJ(const QString& texto);
+
+// Ends a transaction of the session that failed: rolled back, unless a lost connection took it
+// with it. The rollback's own failure would only hide the first one: false then, nothing thrown.
+bool DesfazTransacao(db::Session& sessao);
 
 // A file dialog's filter as the system writes it ("Files | *.jpg;*.Jpeg", entries and their
 // patterns after "|") in the form Qt's dialogs take ("Files  (*.jpg *.Jpeg)").

@@ -2,6 +2,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
+#include "staff/UservidorDadosRegras.h"
 
 #include <QStringList>
 
@@ -64,11 +65,7 @@ bool CriaAcessos(db::Session& session, const QString& tela, int usuario) {
     session.exec(QStringLiteral("commit"));
     return criada.affectedRows() > 0;
   } catch (...) {
-    // A session lost meanwhile took the transaction with it; one still open is ended here.
-    try {
-      if (session.isOpen()) session.exec(QStringLiteral("rollback"));
-    } catch (const db::DbError&) {
-    }
+    DesfazTransacao(session);
     throw;
   }
 }
@@ -96,16 +93,15 @@ void GravaAcessos(db::Dataset& sqlAcessos) {
     }.join(QLatin1Char('\n')), {{QStringLiteral("c"), db::Param::fromVariant(codigo)}});
     session.exec(QStringLiteral("commit"));
   } catch (...) {
-    try {
-      if (session.isOpen()) session.exec(QStringLiteral("rollback"));
-      // The row was taken as written before its twins failed: it is read again as stored, with
-      // the user's ticks on it still to be saved.
-      if (gravada) {
+    // The row was taken as written before its twins failed: it is read again as stored, with
+    // the user's ticks on it still to be saved.
+    if (DesfazTransacao(session) && gravada) {
+      try {
         sqlAcessos.refresh();
         sqlAcessos.edit();
         for (const auto& [campo, valor] : marcados) sqlAcessos.setValue(campo, valor);
+      } catch (const db::DbError&) {
       }
-    } catch (const db::DbError&) {
     }
     throw;
   }

@@ -6,6 +6,7 @@
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/window.h"
+#include "staff/UservidorColuna.h"
 #include "staff/UservidorDados.h"
 #include "staff/cadastro/UservidorHistoricoRegras.h"
 #include "staff/cadastro/UservidorNota.h"
@@ -27,7 +28,6 @@ namespace {
 const QString kNotaExcluida =
     QStringLiteral("Esta notificação foi excluída por outro usuário; o texto continua na tela.");
 
-const QColor kTerracota(208, 129, 102);
 const QColor kAzul(0, 0, 255);
 constexpr int kBarra = 22;
 constexpr int kTituloPainel = 20;

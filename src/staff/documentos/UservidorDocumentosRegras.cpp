@@ -8,19 +8,6 @@
 
 namespace velorin::staff {
 
-namespace {
-
-// Ends a transaction that failed; its own failure would only hide the first one.
-void desfaz(db::Session& s) {
-  if (!s.isOpen()) return;  // a lost connection took the transaction with it
-  try {
-    s.execRaw(QStringLiteral("rollback"));
-  } catch (const db::DbError&) {
-  }
-}
-
-}  // namespace
-
 QStringList SqlListaDocumentos(int tentativa, bool comFiltro) {
   QStringList linhas{
       tentativa == 1
@@ -103,13 +90,13 @@ bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, cons
   try {
     sqlDocumentos.post();
   } catch (const db::DbError& e) {
-    desfaz(s);
+    DesfazTransacao(s);
     if (cancelado && e.isCancelled()) return false;
     throw;
   }
   // A cancel that came while the server was still receiving the file did not stop it there.
   if (cancelado) {
-    desfaz(s);
+    DesfazTransacao(s);
     return false;
   }
   s.execRaw(QStringLiteral("commit"));
