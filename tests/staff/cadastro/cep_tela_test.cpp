@@ -4,6 +4,7 @@
 #include "platform/desktop/cep_server.h"
 #include "platform/desktop/ceplookup.h"
 #include "platform/ui/fieldform.h"
+#include "support/files.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
 
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,9 +50,8 @@ class CepTela : public ServidorTest {
     cad()->OpcoesCep = {.arquivoConfiguracao = dir.filePath(QStringLiteral("Velorin.ini")), .limiteMs = 1500};
   }
   void configurar(const QString& endereco) {
-    QFile f(dir.filePath(QStringLiteral("Velorin.ini")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("[Sessao]\nHost=127.0.0.1\n\n[CEP]\nEndereco=" + endereco.toUtf8() + "\n");
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("Velorin.ini")),
+                                "[Sessao]\nHost=127.0.0.1\n\n[CEP]\nEndereco=" + endereco.toUtf8() + "\n"));
   }
   void responder(const QByteArray& digitos, int status, const QByteArray& corpo) {
     server.set(CepServer::path(digitos), {.bytes = CepServer::response(status, corpo)});

@@ -3,11 +3,11 @@
 #include "staff/cadastro/UservidorCep.h"
 
 #include "platform/desktop/cep_server.h"
+#include "support/files.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,9 +103,8 @@ class ProcurarCepTest : public ::testing::Test {
     configurar(server.addressTemplate());
   }
   void configurar(const QString& endereco) {
-    QFile f(arquivo());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("[Sessao]\nHost=127.0.0.1\n\n[Suporte]\nEndereco=\n\n[CEP]\nEndereco=" + endereco.toUtf8() + "\n");
+    ASSERT_TRUE(velorin::test::writeFile(
+        arquivo(), "[Sessao]\nHost=127.0.0.1\n\n[Suporte]\nEndereco=\n\n[CEP]\nEndereco=" + endereco.toUtf8() + "\n"));
   }
   QString arquivo() const { return dir.filePath(QStringLiteral("Velorin.ini")); }
   staff::TOpcoesCep opcoes(int limiteMs = 5000) const { return {.arquivoConfiguracao = arquivo(), .limiteMs = limiteMs}; }

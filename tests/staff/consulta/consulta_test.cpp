@@ -153,13 +153,10 @@ class Consulta : public ServidorTest {
     return out;
   }
 
-  // Clicks into a box and types the text over what it holds, a key a character.
+  // Types the text over what a box of the page holds.
   void escrever(QLineEdit* e, const QString& texto) {
     ASSERT_TRUE(e->isVisible()) << e->objectName().toStdString();
-    QTest::mouseClick(e, Qt::LeftButton);
-    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-    if (texto.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
-    test::typeText(e, texto);
+    sobrescrever(e, texto);
   }
   void colar(QLineEdit* e, const QString& texto) {
     QApplication::clipboard()->setText(texto);

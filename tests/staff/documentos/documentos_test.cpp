@@ -138,10 +138,7 @@ class Documentos : public test::ServidorTest {
 
   void pesquisar(const QString& texto, bool comEnter = true) {
     QLineEdit* caixa = docs()->btEditNome;
-    QTest::mouseClick(caixa, Qt::LeftButton);
-    QTest::keyClick(caixa, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(caixa, Qt::Key_Delete);
-    test::typeText(caixa, texto);
+    sobrescrever(caixa, texto);
     if (comEnter) {
       QTest::keyClick(caixa, Qt::Key_Return);
     } else {
