@@ -1,5 +1,9 @@
 #pragma once
 
+// What the shared record decides without a window, and what the pages share: the statements that
+// load a servant, the user-name rule, the stamps, the tax number's clean-up, the end of a failed
+// transaction, the file dialogs' filters.
+
 #include "core/Ucpfcnpj.h"
 
 #include <QDate>
