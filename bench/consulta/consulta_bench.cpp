@@ -8,7 +8,7 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/datasetmodel.h"
 #include "staff/Uservidor.h"
-#include "staff/UservidorConsulta.h"
+#include "staff/consulta/UservidorConsulta.h"
 
 #include <libpq-fe.h>
 

@@ -11,7 +11,7 @@
 #include "platform/ui/prompts.h"
 #include "registries/utipodoc.h"
 #include "staff/Uservidor.h"
-#include "staff/UservidorDocs.h"
+#include "staff/documentos/UservidorDocumentos.h"
 
 #include <libpq-fe.h>
 

@@ -11,8 +11,8 @@
 #include "platform/ui/fieldform.h"
 #include "platform/ui/pictureframe.h"
 #include "staff/Uservidor.h"
-#include "staff/UservidorCadastro.h"
-#include "staff/UservidorLogin.h"
+#include "staff/cadastro/UservidorCadastro.h"
+#include "staff/cadastro/UservidorLogin.h"
 
 #include <libpq-fe.h>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Ucpfcnpj.h"
 #include "platform/desktop/download.h"
 
 #include <QObject>
@@ -35,7 +36,7 @@ class TDmControle : public QObject {
   void Mensagem(const QString& titulo, const QString& texto, const QString& botao);
 
   // A CPF (11 digits) or CNPJ (14 digits) with its punctuation, or an empty text after warning
-  // the user that the number or its length is wrong. Never throws.
+  // the user that the number or its length is wrong (VerificaCPFCNPJ). Never throws.
   QString FormataCPFCNPJ(const QString& numero);
 
   // Copies the resource at `endereco` into the file `arquivo`; true when the whole resource
@@ -56,9 +57,5 @@ bool Permite(const QString& tela, const QString& acao);
 
 // The question every delete asks first ("Atenção", "Deseja Excluir Este Registro?"): true for Sim.
 bool ConfirmaExclusao();
-
-// The punctuated forms NNN.NNN.NNN-NN and NN.NNN.NNN/NNNN-NN.
-QString FormatoCPF(const QString& digitos);
-QString FormatoCNPJ(const QString& digitos);
 
 }  // namespace velorin::core

@@ -10,7 +10,6 @@
 #include <QDialog>
 #include <QDir>
 
-#include <array>
 #include <memory>
 
 #ifndef VELORIN_SCRAMBLE_MASK
@@ -26,35 +25,6 @@ namespace {
 constexpr unsigned char kMascara = VELORIN_SCRAMBLE_MASK;
 static_assert(kMascara != 0, "a zero mask would store passwords in the clear");
 constexpr qsizetype kMaxBytes = 255;
-
-int digito(QChar c) {
-  if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-    throw ErroConversao(QStringLiteral("\"%1\" não é um número inteiro válido").arg(c));
-  return c.unicode() - '0';
-}
-
-// Weighted sum modulo 11: 11 − r, or 0 when that is 10 or 11.
-template <std::size_t N>
-int digitoVerificador(const std::array<int, N>& digitos, const std::array<int, N>& pesos) {
-  int soma = 0;
-  for (std::size_t i = 0; i < N; ++i) soma += digitos[i] * pesos[i];
-  const int d = 11 - soma % 11;
-  return d >= 10 ? 0 : d;
-}
-
-// True when the two characters after the first N are the number's check digits.
-template <std::size_t N>
-bool confere(const QString& numero, const std::array<int, N>& pesos1, const std::array<int, N + 1>& pesos2) {
-  if (numero.size() < static_cast<qsizetype>(N + 2)) return false;
-  std::array<int, N> base{};
-  for (std::size_t i = 0; i < N; ++i) base[i] = digito(numero.at(static_cast<qsizetype>(i)));
-  const int d1 = digitoVerificador(base, pesos1);
-  std::array<int, N + 1> comPrimeiro{};
-  std::copy(base.begin(), base.end(), comPrimeiro.begin());
-  comPrimeiro[N] = d1;
-  const int d2 = digitoVerificador(comPrimeiro, pesos2);
-  return numero.mid(static_cast<qsizetype>(N), 2) == QString::number(d1) + QString::number(d2);
-}
 
 const QString kFalhaConexao = QStringLiteral("Não foi possível conecta-se com o banco de dados, Houve Erro");
 
@@ -172,14 +142,6 @@ QString TDmdados::Embaralha(const QString& texto) {
   }
   for (char& b : bytes) b = static_cast<char>(static_cast<unsigned char>(b) ^ kMascara);
   return QString::fromUtf8(bytes);
-}
-
-bool TDmdados::ValidaCPF(const QString& cpf) {
-  return confere<9>(cpf, {10, 9, 8, 7, 6, 5, 4, 3, 2}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2});
-}
-
-bool TDmdados::ValidaCNPJ(const QString& cnpj) {
-  return confere<12>(cnpj, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2});
 }
 
 void TDmdados::TrocarUsuario() {

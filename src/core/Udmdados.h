@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Ucpfcnpj.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 
@@ -9,19 +10,12 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace velorin::ui {
 class WaitNotice;
 }
 
 namespace velorin::core {
-
-// A character that should have been a digit.
-class ErroConversao : public std::runtime_error {
- public:
-  explicit ErroConversao(const QString& texto) : std::runtime_error(texto.toStdString()) {}
-};
 
 // The data module: owns the one database session of the process (every query of every screen
 // runs on DataBase), reads the server's date once, and watches the session every 3 s,
@@ -59,10 +53,10 @@ class TDmdados : public QObject {
   // The self-inverse scrambling of stored passwords: every byte of the text's UTF-8 form XOR
   // the build's mask, on at most 255 bytes (cut before a character that would not fit whole).
   static QString Embaralha(const QString& texto);
-  // Check digits of a CPF (at least 11 characters) and a CNPJ (at least 14). A non-digit among
-  // the number's own digits throws ErroConversao; a shorter text is not valid.
-  static bool ValidaCPF(const QString& cpf);
-  static bool ValidaCNPJ(const QString& cnpj);
+  // Check digits of a CPF (at least 11 characters) and a CNPJ (at least 14), as the widget-free
+  // core::ValidaCPF and core::ValidaCNPJ check them.
+  static bool ValidaCPF(const QString& cpf) { return core::ValidaCPF(cpf); }
+  static bool ValidaCNPJ(const QString& cnpj) { return core::ValidaCNPJ(cnpj); }
 
   // Logs the user out and shows the login window until someone logs in (or the program ends).
   void TrocarUsuario();

@@ -6,10 +6,10 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/keypreview.h"
 #include "platform/ui/window.h"
-#include "staff/UservidorAcessos.h"
-#include "staff/UservidorCadastro.h"
-#include "staff/UservidorConsulta.h"
-#include "staff/UservidorDocs.h"
+#include "staff/acessos/UservidorAcessos.h"
+#include "staff/cadastro/UservidorCadastro.h"
+#include "staff/consulta/UservidorConsulta.h"
+#include "staff/documentos/UservidorDocumentos.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -10,7 +10,6 @@ namespace velorin::staff {
 
 namespace {
 
-const QColor kTerracota(208, 129, 102);
 constexpr int kLargura = 70;
 constexpr int kAlturaBotao = 60;
 

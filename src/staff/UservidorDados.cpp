@@ -1,10 +1,17 @@
 #include "staff/UservidorDados.h"
 
+#include "core/UdmControle.h"
 #include "core/Usessao.h"
 #include "platform/db/session.h"
 #include "platform/desktop/clock.h"
 
 namespace velorin::staff {
+
+QString ConfereCPFCNPJ(const QString& texto) {
+  const core::TVerificacaoCPFCNPJ limpo = LimpaCPFCNPJ(texto);
+  if (!limpo.aviso.isEmpty()) core::DmControle->Mensagem(QStringLiteral("Atenção"), limpo.aviso, QStringLiteral("Ok"));
+  return limpo.formatado;
+}
 
 TServidorDados::TServidorDados(db::Session& DataBase, QObject* parent) : QObject(parent) {
   sqlServidores = new db::Dataset(DataBase, this);
@@ -45,6 +52,15 @@ int TServidorDados::Codigo() const {
       sqlServidores->currentRow() < 0)
     return 0;
   return CodigoGravado(sqlServidores->value(QStringLiteral("codigo")));
+}
+
+bool TServidorDados::EditaRegistro() {
+  if (!sqlServidores->isOpen()) return false;
+  if (!sqlServidores->isEditing()) {
+    if (sqlServidores->currentRow() >= 0) sqlServidores->edit();
+    else sqlServidores->insert();
+  }
+  return true;
 }
 
 void TServidorDados::NovoCadastro() {

@@ -2,7 +2,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/ui/binding.h"
-#include "staff/UservidorRegras.h"
+#include "staff/UservidorDadosRegras.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +15,10 @@ class Session;
 }
 
 namespace velorin::staff {
+
+// A typed tax number as the record keeps it (LimpaCPFCNPJ): punctuated, or an empty text after
+// the message dialog told the user what is wrong with it.
+QString ConfereCPFCNPJ(const QString& texto);
 
 // The pages of the staff record screen.
 enum class TPagina { Cadastro, Consulta, Documentos, Acessos };
@@ -51,6 +55,9 @@ class TServidorDados : public QObject {
   // The current row's stored code; 0 with no stored row (closed, empty, a new row).
   int Codigo() const;
   bool Editando() const { return sqlServidores->isEditing(); }
+  // Puts the record into editing, or starts a new row on the empty result; false while nothing
+  // is loaded, when there is no record to change.
+  bool EditaRegistro();
 
   // The empty result, ready for a new servant (pending changes are dropped), with the lists; then
   // `novoCadastro` lets the pages get ready for typing.

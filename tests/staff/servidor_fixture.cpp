@@ -2,7 +2,7 @@
 
 #include "platform/ui/fieldform.h"
 #include "platform/ui/tabpages.h"
-#include "staff/UservidorLogin.h"
+#include "staff/cadastro/UservidorLogin.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
 
@@ -104,9 +104,14 @@ void ServidorTest::digitar(const QString& coluna, const QString& texto) {
   QWidget* alvo = caixa(coluna) ? static_cast<QWidget*>(caixa(coluna)) : w;
   QTest::mouseClick(alvo, Qt::LeftButton);
   ASSERT_TRUE(alvo->hasFocus() || w->hasFocus()) << coluna.toStdString();
-  QTest::keyClick(alvo, Qt::Key_A, Qt::ControlModifier);
-  if (texto.isEmpty()) QTest::keyClick(alvo, Qt::Key_Delete);
-  typeText(alvo, texto);
+  sobrescrever(alvo, texto);
+}
+
+void ServidorTest::sobrescrever(QWidget* caixa, const QString& texto) {
+  QTest::mouseClick(caixa, Qt::LeftButton);
+  QTest::keyClick(caixa, Qt::Key_A, Qt::ControlModifier);
+  if (texto.isEmpty()) QTest::keyClick(caixa, Qt::Key_Delete);
+  typeText(caixa, texto);
 }
 
 QString ServidorTest::gravado(int codigo, const QString& coluna) {

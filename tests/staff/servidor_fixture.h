@@ -2,7 +2,7 @@
 
 #include "core/UdmControle.h"
 #include "staff/Uservidor.h"
-#include "staff/UservidorCadastro.h"
+#include "staff/cadastro/UservidorCadastro.h"
 #include "support/fake_clock.h"
 #include "support/mensagem_recorder.h"
 #include "support/modules.h"
@@ -61,6 +61,8 @@ class ServidorTest : public ModulesTest {
   void mostrarAba(QWidget* control);
   // Clicks into the column's box (its tab shown first) and types the text over what it holds.
   void digitar(const QString& coluna, const QString& texto);
+  // Clicks into a box and types the text over what it holds, a key a character.
+  static void sobrescrever(QWidget* caixa, const QString& texto);
   // The stored value of a column as text, as the server writes it.
   QString gravado(int codigo, const QString& coluna);
   int servidores();

@@ -1,0 +1,83 @@
+#include "platform/ui/progressdialog.h"
+
+#include "platform/format/format.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velorin::ui {
+
+namespace {
+
+QString megabytes(qint64 bytes) { return format::number(double(bytes) / (1 << 20), 1); }
+
+}  // namespace
+
+ProgressDialog::ProgressDialog(db::Session& session, QWidget* parent, const QString& title)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_session(&session),
+      m_previous(session.waitHook()) {
+  setObjectName(QStringLiteral("ProgressDialog"));
+  setWindowTitle(title);
+  setWindowModality(Qt::ApplicationModal);
+  m_text = new QLabel(this);
+  m_text->setMinimumWidth(320);
+  m_bar = new QProgressBar(this);
+  m_bar->setTextVisible(false);
+  m_cancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
+  m_cancelButton->setAutoDefault(false);
+  connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(m_cancelButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 14, 16, 12);
+  layout->setSpacing(10);
+  layout->addWidget(m_text);
+  layout->addWidget(m_bar);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  session.setWaitHook(this);
+  show();
+  QCoreApplication::processEvents();
+}
+
+ProgressDialog::~ProgressDialog() {
+  if (m_session && m_session->waitHook() == this) m_session->setWaitHook(m_previous);
+}
+
+bool ProgressDialog::fileProgress(const QString& action, qint64 done, qint64 total) {
+  m_text->setText(QStringLiteral("%1… %2 de %3 MB").arg(action, megabytes(done), megabytes(total)));
+  m_bar->setRange(0, 1000);
+  m_bar->setValue(total > 0 ? int(done * 1000 / total) : 1000);
+  QCoreApplication::processEvents();
+  return !m_cancelled;
+}
+
+void ProgressDialog::serverWork(const QString& action) {
+  m_text->setText(action + QStringLiteral("…"));
+  m_bar->setRange(0, 0);
+  QCoreApplication::processEvents();
+}
+
+void ProgressDialog::waiting(db::Session&, std::chrono::milliseconds) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void ProgressDialog::waitEnded(db::Session&) {}
+
+void ProgressDialog::reject() { cancel(); }
+
+void ProgressDialog::cancel() {
+  if (m_cancelled) return;
+  m_cancelled = true;
+  m_cancelButton->setEnabled(false);
+  m_text->setText(QStringLiteral("Cancelando…"));
+  if (m_session) m_session->cancel();  // a statement in flight; nothing while a file is being moved
+}
+
+}  // namespace velorin::ui

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/db/session.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <chrono>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace velorin::ui {
+
+// The progress of a long piece of work on files and the server, with "Cancelar" (Esc does the
+// same). It is modal, so nothing else takes input meanwhile, and while it lives it is the
+// session's wait hook in place of the wait notice: a statement that waits shows here, not in a
+// second notice, and "Cancelar" asks the session to cancel it. Shown at once.
+class ProgressDialog : public QDialog, public db::WaitHook {
+  Q_OBJECT
+ public:
+  ProgressDialog(db::Session& session, QWidget* parent, const QString& title);
+  ~ProgressDialog() override;
+  ProgressDialog(const ProgressDialog&) = delete;
+  ProgressDialog& operator=(const ProgressDialog&) = delete;
+
+  bool isCancelled() const { return m_cancelled; }
+
+  // A file being read or written: bytes done of the whole, in megabytes. False once the user
+  // cancelled.
+  bool fileProgress(const QString& action, qint64 done, qint64 total);
+  // The server at work, for as long as it takes.
+  void serverWork(const QString& action);
+
+  void waiting(db::Session& session, std::chrono::milliseconds waited) override;
+  void waitEnded(db::Session& session) override;
+
+ protected:
+  void reject() override;
+
+ private:
+  void cancel();
+
+  QPointer<db::Session> m_session;
+  db::WaitHook* m_previous;
+  QLabel* m_text;
+  QProgressBar* m_bar;
+  QPushButton* m_cancelButton;
+  bool m_cancelled = false;
+};
+
+}  // namespace velorin::ui

@@ -1,0 +1,308 @@
+#include "staff/consulta/UservidorConsulta.h"
+
+#include "platform/db/dataset.h"
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/fieldform.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/lookupcombo.h"
+#include "platform/ui/radiogroup.h"
+#include "platform/ui/window.h"
+#include "staff/UservidorDados.h"
+#include "staff/UservidorDadosRegras.h"
+
+#include <QBoxLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace velorin::staff {
+
+int TPaginaConsulta::ContadorTeclas = 0;
+
+namespace {
+
+using ui::Field;
+using ui::FieldKind;
+
+const QColor kAmareloFiltro(255, 255, 191);
+constexpr int kAlturaSemFiltro = 65;
+constexpr int kAlturaComFiltro = 120;
+
+// The codes of the two radio groups' buttons.
+const QString kOrdemCodigo = QStringLiteral("codigo");
+const QString kOrdemNome = QStringLiteral("nome");
+const QString kSemFiltro = QStringLiteral("sem");
+const QString kComFiltro = QStringLiteral("com");
+
+bool ehEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+QLineEdit* caixa(const char* nome, int limite = 0) {
+  auto* e = new QLineEdit;
+  e->setObjectName(QString::fromLatin1(nome));
+  if (limite > 0) e->setMaxLength(limite);
+  return e;
+}
+
+// A radio group in a frame, its buttons side by side.
+QGroupBox* grupo(const QString& titulo, ui::RadioGroup* radio, const char* nome) {
+  auto* box = new QGroupBox(titulo);
+  box->setObjectName(QString::fromLatin1(nome) + QStringLiteral("Grupo"));
+  radio->setObjectName(QString::fromLatin1(nome));
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(6, 0, 6, 2);
+  layout->addWidget(radio);
+  return box;
+}
+
+}  // namespace
+
+TPaginaConsulta::TPaginaConsulta(TServidorDados& dados, QWidget* parent) : QWidget(parent), m_dados(dados) {
+  setObjectName(QStringLiteral("TabConsulta"));
+  sqlconServ = new db::Dataset(dados.sqlServidores->session(), this);
+
+  auto* coluna = new QVBoxLayout(this);
+  coluna->setContentsMargins(0, 0, 0, 0);
+  coluna->setSpacing(0);
+  coluna->addWidget(CriaFiltro());
+  DBGrid1 = new ui::DatasetGrid(*sqlconServ,
+                                {{.field = QStringLiteral("codigo"), .title = QStringLiteral("Código")},
+                                 {.field = QStringLiteral("nome"), .title = QStringLiteral("Nome"), .width = 400},
+                                 {.field = QStringLiteral("apelido"), .title = QStringLiteral("Apelido"), .width = 150},
+                                 {.field = QStringLiteral("quadro"), .title = QStringLiteral("Quadro"), .width = 80}},
+                                this);
+  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  coluna->addWidget(DBGrid1, 1);
+  EncadeiaTab();
+
+  for (QLineEdit* e : CaixasDeBusca()) e->installEventFilter(this);
+  btEncontrar->installEventFilter(this);
+  DBGrid1->installEventFilter(this);
+  // Typing searches every third change of these boxes (not of the CPF box).
+  for (QLineEdit* e : {EditNome, EditMatri, EditPortaria, EditContrato})
+    connect(e, &QLineEdit::textEdited, this, ui::guard([this] { TextoMudou(); }));
+  connect(btEncontrar, &QPushButton::clicked, this, ui::guard([this] { btEncontrarClick(); }));
+  connect(Filtro, &ui::RadioGroup::codePicked, this, ui::guard([this] { FiltroClick(); }));
+  connect(btAtualizaSecretaria, &QToolButton::clicked, this, ui::guard([this] { btAtualizaSecretariaClick(); }));
+  connect(btAtualizaSetor, &QToolButton::clicked, this, ui::guard([this] { btAtualizaSetorClick(); }));
+  connect(DBGrid1, &ui::DatasetGrid::gridDoubleClicked, this, ui::guard([this] { DBGrid1DblClick(); }));
+}
+
+TPaginaConsulta::~TPaginaConsulta() = default;
+
+QWidget* TPaginaConsulta::CriaFiltro() {
+  PFiltro = new QWidget(this);
+  PFiltro->setObjectName(QStringLiteral("PFiltro"));
+  ui::fillBackground(PFiltro, kAmareloFiltro);
+  PFiltro->setFixedHeight(kAlturaSemFiltro);
+  auto* linhas = new QVBoxLayout(PFiltro);
+  // The rows in the middle of the panel's height, with one row and with two.
+  linhas->setContentsMargins(6, 0, 6, 0);
+  linhas->setSpacing(4);
+  linhas->addStretch();
+  linhas->addWidget(CriaLinha1());
+  PFiltroLinha2 = CriaLinha2();
+  linhas->addWidget(PFiltroLinha2);
+  linhas->addStretch();
+  PFiltroLinha2->hide();
+  return PFiltro;
+}
+
+QWidget* TPaginaConsulta::CriaLinha1() {
+  EditNome = caixa("EditNome");
+  EditNome->setPlaceholderText(QStringLiteral("Informe  uma descrição"));
+  Ordem = new ui::RadioGroup({{QStringLiteral("Código"), kOrdemCodigo}, {QStringLiteral("Nome"), kOrdemNome}},
+                             Qt::Horizontal);
+  Ordem->setCode(kOrdemCodigo);
+  btEncontrar = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Encontrar"));
+  btEncontrar->setObjectName(QStringLiteral("btEncontrar"));
+  Filtro = new ui::RadioGroup({{QStringLiteral("Sem Filtro"), kSemFiltro}, {QStringLiteral("Com Filtro"), kComFiltro}},
+                              Qt::Horizontal);
+  Filtro->setCode(kSemFiltro);
+
+  // Captions above the boxes, as on the register page; nothing here is bound to the record.
+  auto* form = new ui::FieldForm(*m_dados.DsServidores, this);
+  QWidget* linha = form->grid(
+      {
+          {.caption = QStringLiteral("Informe o Nome"), .kind = FieldKind::Widget, .span = 9,
+           .name = EditNome->objectName(), .widget = EditNome},
+          {.kind = FieldKind::Widget, .span = 4, .name = QStringLiteral("OrdemGrupo"),
+           .widget = grupo(QStringLiteral("Ordenar"), Ordem, "Ordem")},
+          {.kind = FieldKind::Widget, .span = 3, .name = btEncontrar->objectName(), .widget = btEncontrar},
+          {.kind = FieldKind::Widget, .span = 5, .name = QStringLiteral("FiltroGrupo"),
+           .widget = grupo(QString(), Filtro, "Filtro")},
+      },
+      {.columns = 21}, PFiltro);
+  lbNome = form->caption(EditNome->objectName());
+  lbNome->setObjectName(QStringLiteral("lbNome"));
+  return linha;
+}
+
+QWidget* TPaginaConsulta::CriaLinha2() {
+  EditCPF = caixa("EditCPF", 20);
+  EditMatri = caixa("EditMatri", 30);
+  EditPortaria = caixa("EditPortaria", 30);
+  EditContrato = caixa("EditContrato", 30);
+  DBLookupSecretaria = new ui::LookupCombo(*m_dados.sqlsecretaria);
+  DBLookupSetor = new ui::LookupCombo(*m_dados.sqlSetor);
+  const auto campo = [](const char* rotulo, QWidget* w, const char* nome, int span) {
+    w->setObjectName(QString::fromLatin1(nome));
+    return Field{.caption = QString::fromUtf8(rotulo), .kind = FieldKind::Widget, .span = span,
+                 .name = w->objectName(), .widget = w};
+  };
+  Field secretaria = campo("Secretaria", DBLookupSecretaria, "DBLookupSecretaria", 5);
+  secretaria.buttons = {{.name = QStringLiteral("btAtualizaSecretaria")}};
+  Field setor = campo("Setor", DBLookupSetor, "DBLookupSetor", 5);
+  setor.buttons = {{.name = QStringLiteral("btAtualizaSetor")}};
+
+  auto* form = new ui::FieldForm(*m_dados.DsServidores, this);
+  QWidget* linha = form->grid({campo("CPF", EditCPF, "EditCPF", 3), campo("Matricula", EditMatri, "EditMatri", 3),
+                               campo("Portaria", EditPortaria, "EditPortaria", 3),
+                               campo("Contrato", EditContrato, "EditContrato", 3), secretaria, setor},
+                              {.columns = 22}, PFiltro);
+  const auto recarrega = [&](const char* nome) {
+    auto* b = qobject_cast<QToolButton*>(form->button(QString::fromLatin1(nome)));
+    b->setText(QString());
+    b->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    return b;
+  };
+  btAtualizaSecretaria = recarrega("DBLookupSecretaria");
+  btAtualizaSetor = recarrega("DBLookupSetor");
+  return linha;
+}
+
+// The order of Tab: the name, "Ordenar", "Encontrar", the filters of the second row, "Filtro",
+// then the list.
+void TPaginaConsulta::EncadeiaTab() {
+  QList<QWidget*> ordem{EditNome};
+  for (QRadioButton* b : Ordem->buttons()) ordem.append(b);
+  ordem += {btEncontrar, EditCPF, EditMatri, EditPortaria, EditContrato, DBLookupSecretaria, DBLookupSetor};
+  for (QRadioButton* b : Filtro->buttons()) ordem.append(b);
+  ordem.append(DBGrid1);
+  for (qsizetype i = 1; i < ordem.size(); ++i) QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+}
+
+QList<QLineEdit*> TPaginaConsulta::CaixasDeBusca() const {
+  return {EditNome, EditCPF, EditMatri, EditPortaria, EditContrato};
+}
+
+void TPaginaConsulta::TabConsultaShow() {
+  ContadorTeclas = 0;
+  EditNome->setFocus();  // the clerk types the name next, whatever had the focus on this page before
+}
+
+TFiltroConsulta TPaginaConsulta::FiltroAtual() const {
+  TFiltroConsulta f;
+  f.nome = EditNome->text();
+  const QString ordem = Ordem->code();
+  f.ordem = ordem == kOrdemCodigo ? TOrdemConsulta::Codigo
+            : ordem == kOrdemNome ? TOrdemConsulta::Nome
+                                  : TOrdemConsulta::Nenhuma;
+  f.cpf = EditCPF->text();
+  f.matricula = EditMatri->text();
+  f.portaria = EditPortaria->text();
+  f.contrato = EditContrato->text();
+  f.secretaria = DBLookupSecretaria->key();
+  f.setor = DBLookupSetor->key();
+  return f;
+}
+
+void TPaginaConsulta::btEncontrarClick() {
+  const TFiltroConsulta filtro = FiltroAtual();
+  sqlconServ->close();
+  try {
+    ConsultaServidores(filtro, ConfereCPFCNPJ, [this](const TTentativaConsulta& t) {
+      sqlconServ->close();
+      sqlconServ->query().clear();
+      sqlconServ->query().setSql(t.sql);
+      for (const auto& [nome, valor] : t.parametros) sqlconServ->setParam(nome, valor);
+      sqlconServ->open();
+      return !sqlconServ->isEmpty();
+    });
+  } catch (...) {
+    sqlconServ->close();  // a failed search leaves no list behind
+    throw;
+  }
+}
+
+void TPaginaConsulta::TextoMudou() {
+  if (++ContadorTeclas <= 2) return;
+  ContadorTeclas = 0;
+  btEncontrarClick();
+}
+
+void TPaginaConsulta::FiltroClick() {
+  const bool com = Filtro->code() == kComFiltro;
+  if (com == !PFiltroLinha2->isHidden()) return;  // the button already checked: no choice made
+  PFiltro->setFixedHeight(com ? kAlturaComFiltro : kAlturaSemFiltro);
+  PFiltroLinha2->setVisible(com);
+  if (com) return;
+  for (QLineEdit* e : {EditCPF, EditContrato, EditMatri, EditPortaria}) e->clear();
+  // Closing the lists drops the choices of both lookup boxes (and blanks the register page's
+  // names until the lists are opened again).
+  m_dados.sqlsecretaria->close();
+  m_dados.sqlSetor->close();
+}
+
+void TPaginaConsulta::btAtualizaSecretariaClick() { m_dados.RecarregaSecretaria(); }
+void TPaginaConsulta::btAtualizaSetorClick() { m_dados.RecarregaSetor(); }
+
+void TPaginaConsulta::DBGrid1DblClick() {
+  if (!sqlconServ->isOpen() || sqlconServ->isEmpty() || sqlconServ->currentRow() < 0) return;
+  m_dados.CarregaServidor(CodigoGravado(sqlconServ->value(QStringLiteral("codigo"))), TOrigemCarga::Consulta);
+  m_dados.MostrarPagina(TPagina::Cadastro);
+}
+
+bool TPaginaConsulta::CaixaKeyDown(QKeyEvent* key) {
+  if (ehEnter(key)) {
+    btEncontrarClick();
+    return true;
+  }
+  if (key->key() != Qt::Key_Down || !sqlconServ->isOpen()) return false;
+  DBGrid1->setFocus();
+  if (DBGrid1->hasRows()) {
+    const int linha = std::max(0, sqlconServ->currentRow());
+    DBGrid1->setCurrentIndex(DBGrid1->datasetModel()->index(linha, 0));
+  }
+  return true;
+}
+
+bool TPaginaConsulta::DBGrid1KeyDown(QKeyEvent* key) {
+  if (ehEnter(key)) {
+    DBGrid1DblClick();
+    return true;
+  }
+  if (key->key() == Qt::Key_Up && sqlconServ->isOpen() && sqlconServ->currentRow() <= 0) {
+    EditNome->setFocus();
+    return true;
+  }
+  return false;
+}
+
+bool TPaginaConsulta::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  bool consumida = false;
+  ui::guarded([&] {
+    if (watched == DBGrid1) {
+      consumida = DBGrid1KeyDown(key);
+    } else if (watched == btEncontrar) {
+      // The focused button takes Enter as a click, as Space.
+      if (ehEnter(key)) {
+        btEncontrarClick();
+        consumida = true;
+      }
+    } else if (CaixasDeBusca().contains(qobject_cast<QLineEdit*>(watched))) {
+      consumida = CaixaKeyDown(key);
+    }
+  });
+  return consumida;
+}
+
+}  // namespace velorin::staff

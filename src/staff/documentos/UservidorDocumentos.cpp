@@ -1,0 +1,354 @@
+#include "staff/documentos/UservidorDocumentos.h"
+
+#include "core/UdmControle.h"
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "platform/desktop/fileactions.h"
+#include "platform/desktop/filetransfer.h"
+#include "platform/desktop/workfile.h"
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/progressdialog.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/window.h"
+#include "registries/utipodoc.h"
+#include "staff/UservidorDados.h"
+#include "staff/UservidorDadosRegras.h"
+#include "staff/documentos/UservidorDocumentosRegras.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QToolButton>
+
+#include <optional>
+
+namespace velorin::staff {
+
+namespace {
+
+const QString kSalvo = QStringLiteral("Documento Salvo com sucesso..");
+const QString kAnexar = QStringLiteral("Anexar um documento");
+const QString kNenhumSelecionado = QStringLiteral("Selecione um documento da lista.");
+const QString kNaoExiste = QStringLiteral("O documento não existe mais: foi excluído por outro usuário.");
+const QString kFiltroDocumento = QStringLiteral("Files | *.pdf;*.pdf");
+const QString kFiltroExportacao = QStringLiteral("Aquivos|*.pdf");
+
+constexpr int kLimiteBusca = 40;
+constexpr int kLimiteLocal = 20;  // aisle, folder, shelf
+
+// The magnifier of the search box's button.
+QIcon iconeLupa() {
+  QPixmap px(16, 16);
+  px.fill(Qt::transparent);
+  QPainter p(&px);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(ui::kNavy, 2));
+  p.drawEllipse(QRectF(2, 2, 8, 8));
+  p.setPen(QPen(ui::kNavy, 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+  return QIcon(px);
+}
+
+}  // namespace
+
+QString NomeExportacao(const QVariant& nome, const QVariant& ext) {
+  static const QRegularExpression extensao(QStringLiteral("^\\.[A-Za-z0-9]{1,3}$"));
+  const QString e = ext.toString();
+  return desktop::safeFileName(nome.toString()) + (extensao.match(e).hasMatch() ? e : ExtensaoDocumento);
+}
+
+TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(parent), m_dados(dados) {
+  setObjectName(QStringLiteral("TabDocs"));
+  db::Session& sessao = dados.sqlServidores->session();
+  sqlcondoc = new db::Dataset(sessao, this);
+  sqlDocumentos = new db::Dataset(sessao, this);
+
+  lbTitulo = new QLabel(QStringLiteral("Lista de Documentos"), this);
+  lbTitulo->setObjectName(QStringLiteral("lbTitulo"));
+  lbTitulo->setAlignment(Qt::AlignCenter);
+  lbTitulo->setFixedHeight(28);
+  lbTitulo->setFont(ui::arialFont(15));
+  lbTitulo->setAutoFillBackground(true);
+  ui::fillBackground(lbTitulo, ui::kPaleYellow);
+  ui::setColour(lbTitulo, QPalette::WindowText, ui::kNavy);
+
+  auto* lbPesquisar = new QLabel(QStringLiteral("Pesquisar"), this);
+  lbPesquisar->setFont(ui::arialFont(12));
+  btEditNome = new QLineEdit(this);
+  btEditNome->setObjectName(QStringLiteral("btEditNome"));
+  btEditNome->setMaxLength(kLimiteBusca);
+  btEditNome->setFixedWidth(330);
+  acPesquisar = btEditNome->addAction(iconeLupa(), QLineEdit::TrailingPosition);
+  acPesquisar->setToolTip(QStringLiteral("Pesquisar"));
+  lbPesquisar->setBuddy(btEditNome);
+  btNovoDoc = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("Novo"), this);
+  btNovoDoc->setObjectName(QStringLiteral("btNovoDoc"));
+  btNovoDoc->setToolTip(kAnexar);
+  btNovoDoc->setAutoDefault(false);
+  auto* busca = new QHBoxLayout;
+  busca->setSpacing(6);
+  busca->addWidget(lbPesquisar);
+  busca->addWidget(btEditNome);
+  busca->addSpacing(12);
+  busca->addWidget(btNovoDoc);
+  busca->addStretch();
+
+  DBGrid2 = new ui::DatasetGrid(*sqlcondoc,
+                                {{.field = QStringLiteral("idgeral"), .title = QStringLiteral("Cód."), .width = 60},
+                                 {.field = QStringLiteral("nome"), .title = QStringLiteral("Nome"), .width = 320},
+                                 {.field = QStringLiteral("n_corredor"), .title = QStringLiteral("Nº Corredor"), .width = 80},
+                                 {.field = QStringLiteral("n_pasta"), .title = QStringLiteral("Nº Pasta"), .width = 80},
+                                 {.field = QStringLiteral("n_prateleira"), .title = QStringLiteral("Nº Prateleira"), .width = 80},
+                                 {.field = QStringLiteral("data"), .title = QStringLiteral("Data"), .width = 80},
+                                 {.field = QStringLiteral("ext"), .title = QStringLiteral("Tipo"), .width = 40}},
+                                this);
+  DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+  DBGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  PopupDocs = new QMenu(this);
+  PopupDocs->setObjectName(QStringLiteral("PopupDocs"));
+  mnVisualizar = PopupDocs->addAction(QStringLiteral("Visualizar Via Windows"));
+  mnExportar = PopupDocs->addAction(QStringLiteral("Exportar Documento"));
+  PopupDocs->addSeparator();
+  mnImprimir = PopupDocs->addAction(QStringLiteral("Imprimir Documento"));
+  PopupDocs->addSeparator();
+  mnExcluir = PopupDocs->addAction(QStringLiteral("Excluir Documento"));
+
+  auto* coluna = new QVBoxLayout(this);
+  coluna->setContentsMargins(6, 6, 6, 6);
+  coluna->setSpacing(6);
+  coluna->addWidget(lbTitulo);
+  coluna->addLayout(busca);
+  coluna->addWidget(DBGrid2, 1);
+
+  PanelAdDocs = CriaPainelNovo();
+
+  connect(acPesquisar, &QAction::triggered, this, ui::guard([this] { btPesquisarClick(); }));
+  connect(btEditNome, &QLineEdit::returnPressed, this, ui::guard([this] { btPesquisarClick(); }));
+  connect(btNovoDoc, &QPushButton::clicked, this, ui::guard([this] { btNovoDocClick(); }));
+  connect(btFecharPanel, &QToolButton::clicked, this, ui::guard([this] { btFecharPanelClick(); }));
+  connect(btAnexar, &QPushButton::clicked, this, ui::guard([this] { btAnexarClick(); }));
+  connect(DBGrid2, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupDocs->popup(DBGrid2->viewport()->mapToGlobal(p)); });
+  connect(mnVisualizar, &QAction::triggered, this, ui::guard([this] { VisualizarViaWindowsClick(); }));
+  connect(mnExportar, &QAction::triggered, this, ui::guard([this] { ExportarDocumentoClick(); }));
+  connect(mnImprimir, &QAction::triggered, this, ui::guard([this] { ImprimirDocumentoClick(); }));
+  connect(mnExcluir, &QAction::triggered, this, ui::guard([this] { ExcluirDocumentoClick(); }));
+}
+
+TPaginaDocs::~TPaginaDocs() = default;
+
+QFrame* TPaginaDocs::CriaPainelNovo() {
+  auto* painel = new QFrame(this);
+  painel->setObjectName(QStringLiteral("PanelAdDocs"));
+  painel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  painel->setLineWidth(2);
+  painel->setAutoFillBackground(true);
+  ui::fillBackground(painel, ui::kPaleYellow);
+
+  auto* barra = new QWidget(painel);
+  barra->setFixedHeight(25);
+  barra->setAutoFillBackground(true);
+  ui::fillBackground(barra, ui::kBandGreen);
+  auto* lbNovo = new QLabel(QStringLiteral("Novo Documento"), barra);
+  lbNovo->setFont(ui::arialFont(13));
+  ui::setColour(lbNovo, QPalette::WindowText, Qt::white);
+  btFecharPanel = new QToolButton(barra);
+  btFecharPanel->setObjectName(QStringLiteral("btFecharPanel"));
+  btFecharPanel->setIcon(QIcon(ui::whiteCross(12)));
+  btFecharPanel->setAutoRaise(true);
+  btFecharPanel->setFocusPolicy(Qt::NoFocus);
+  btFecharPanel->setToolTip(QStringLiteral("Fechar"));
+  auto* linhaBarra = new QHBoxLayout(barra);
+  linhaBarra->setContentsMargins(8, 0, 2, 0);
+  linhaBarra->addWidget(lbNovo, 1);
+  linhaBarra->addWidget(btFecharPanel);
+
+  auto* campos = new QGridLayout;
+  campos->setHorizontalSpacing(10);
+  campos->setVerticalSpacing(2);
+  const auto caixa = [&](int coluna, const QString& rotulo, const QString& nome) {
+    auto* l = new QLabel(rotulo, painel);
+    l->setFont(ui::arialFont(12));
+    auto* e = new QLineEdit(painel);
+    e->setObjectName(nome);
+    e->setMaxLength(kLimiteLocal);
+    e->setMinimumWidth(110);
+    l->setBuddy(e);
+    campos->addWidget(l, 0, coluna);
+    campos->addWidget(e, 1, coluna);
+    return e;
+  };
+  EditCorredor = caixa(0, QStringLiteral("Nº Corredor"), QStringLiteral("EditCorredor"));
+  EditPasta = caixa(1, QStringLiteral("Nº Pasta"), QStringLiteral("EditPasta"));
+  EditPrateleira = caixa(2, QStringLiteral("Nº Prateleira"), QStringLiteral("EditPrateleira"));
+  btAnexar = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Anexar"), painel);
+  btAnexar->setObjectName(QStringLiteral("btAnexar"));
+  btAnexar->setToolTip(kAnexar);
+  btAnexar->setAutoDefault(false);
+  campos->addWidget(btAnexar, 1, 3);
+
+  auto* coluna = new QVBoxLayout(painel);
+  coluna->setContentsMargins(2, 2, 2, 10);
+  coluna->setSpacing(8);
+  coluna->addWidget(barra);
+  auto* margem = new QHBoxLayout;
+  margem->setContentsMargins(10, 0, 10, 0);
+  margem->addLayout(campos);
+  coluna->addLayout(margem);
+  painel->adjustSize();
+  painel->hide();
+  return painel;
+}
+
+void TPaginaDocs::CentraPainel() {
+  QRect r(QPoint(0, 0), PanelAdDocs->sizeHint());
+  r.moveCenter(DBGrid2->geometry().center());
+  PanelAdDocs->setGeometry(r);
+  PanelAdDocs->raise();
+}
+
+void TPaginaDocs::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  CentraPainel();
+}
+
+void TPaginaDocs::TabDocsShow() { ListaDocumentos(QString()); }
+
+void TPaginaDocs::ListaDocumentos(const QString& filtro) { staff::ListaDocumentos(*sqlcondoc, m_dados.Codigo(), filtro); }
+
+void TPaginaDocs::btPesquisarClick() { ListaDocumentos(btEditNome->text()); }
+
+void TPaginaDocs::btNovoDocClick() {
+  for (QLineEdit* e : {EditCorredor, EditPasta, EditPrateleira}) e->clear();
+  CentraPainel();
+  PanelAdDocs->show();
+  EditCorredor->setFocus();
+}
+
+void TPaginaDocs::btFecharPanelClick() { PanelAdDocs->hide(); }
+
+void TPaginaDocs::btAnexarClick() {
+  registries::AbrirCadTipoDoc(true);
+  if (registries::DadosTipoDocs.selecionado) AnexaDocumento();
+  ListaDocumentos(btEditNome->text());
+}
+
+void TPaginaDocs::AnexaDocumento() {
+  const QString arquivo = ui::openFileName(QStringLiteral("Carregar Documento"), {}, FiltroDialogo(kFiltroDocumento));
+  if (arquivo.isEmpty() || m_dados.Codigo() <= 0) return;
+  std::optional<ui::ProgressDialog> progresso;
+  desktop::TransferProgress andamento;
+  if (QFileInfo(arquivo).size() >= kDocumentoGrande) {
+    progresso.emplace(sqlDocumentos->session(), window(), QStringLiteral("Anexar Documento"));
+    andamento = [&](qint64 feito, qint64 total) { return progresso->fileProgress(QStringLiteral("Lendo o arquivo"), feito, total); };
+  }
+  const std::optional<QByteArray> conteudo = desktop::readWholeFile(arquivo, andamento);
+  if (!conteudo) return;
+  if (const QString motivo = MotivoRecusaDocumento(*conteudo); !motivo.isEmpty()) {
+    progresso.reset();
+    ui::notice(motivo);
+    return;
+  }
+  if (progresso) progresso->serverWork(QStringLiteral("Gravando o documento no banco de dados"));
+  const registries::TDadosTipoDocs& tipo = registries::DadosTipoDocs;
+  GravaDocumento(*sqlDocumentos,
+                 {.servidor = m_dados.Codigo(), .tipo = tipo.codigo, .nome = tipo.nome, .corredor = EditCorredor->text(),
+                  .pasta = EditPasta->text(), .prateleira = EditPrateleira->text()},
+                 *conteudo);
+}
+
+int TPaginaDocs::DocumentoSelecionado() const {
+  if (!sqlcondoc->isOpen() || sqlcondoc->currentRow() < 0) return 0;
+  return CodigoGravado(sqlcondoc->value(QStringLiteral("idgeral")));
+}
+
+bool TPaginaDocs::LeSelecionado() {
+  const int idgeral = DocumentoSelecionado();
+  if (idgeral <= 0) {
+    ui::notice(kNenhumSelecionado);
+    return false;
+  }
+  m_documentoLido = idgeral;
+  if (!LeDocumento(*sqlDocumentos, idgeral)) {
+    ui::notice(kNaoExiste);
+    ListaDocumentos(btEditNome->text());
+    return false;
+  }
+  return true;
+}
+
+QString TPaginaDocs::GravaArquivo(const QString& titulo, const QString& caminho) {
+  // The save dialog let events run: a lost connection may have closed the document meanwhile.
+  if (!sqlDocumentos->isOpen() && !LeDocumento(*sqlDocumentos, m_documentoLido)) {
+    ui::notice(kNaoExiste);
+    ListaDocumentos(btEditNome->text());
+    return {};
+  }
+  QByteArrayView bytes = sqlDocumentos->rawBytes(QStringLiteral("doc"));
+  const QString nome = sqlDocumentos->value(QStringLiteral("nome")).toString();
+  QByteArray copia;
+  std::optional<ui::ProgressDialog> progresso;
+  desktop::TransferProgress andamento;
+  if (bytes.size() >= kDocumentoGrande) {
+    // Events run between the pieces of a large file, and a lost connection closes the dataset and
+    // frees its result: the bytes written are a copy of their own.
+    copia = bytes.toByteArray();
+    bytes = copia;
+    progresso.emplace(sqlDocumentos->session(), window(), titulo);
+    andamento = [&](qint64 feito, qint64 total) { return progresso->fileProgress(QStringLiteral("Gravando o arquivo"), feito, total); };
+  }
+  if (caminho.isEmpty())
+    return desktop::writeWorkFile(nome, ExtensaoDocumento, bytes, andamento);
+  return desktop::writeWholeFile(caminho, bytes, andamento) ? caminho : QString();
+}
+
+void TPaginaDocs::VisualizarViaWindowsClick() {
+  if (!LeSelecionado()) return;
+  const QString arquivo = GravaArquivo(QStringLiteral("Visualizar Documento"));
+  // A desktop without an application for PDF files opens nothing.
+  if (!arquivo.isEmpty()) desktop::openFile(arquivo, window());
+}
+
+void TPaginaDocs::ImprimirDocumentoClick() {
+  if (!LeSelecionado()) return;
+  const QString arquivo = GravaArquivo(QStringLiteral("Imprimir Documento"));
+  if (!arquivo.isEmpty() && QFileInfo::exists(arquivo)) desktop::printFile(arquivo, window());
+}
+
+void TPaginaDocs::ExportarDocumentoClick() {
+  if (!LeSelecionado()) return;
+  m_nomeProposto = NomeExportacao(sqlDocumentos->value(QStringLiteral("nome")), sqlDocumentos->value(QStringLiteral("ext")));
+  const QString pasta = m_pastaExportacao.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                            : m_pastaExportacao;
+  QString caminho = ui::saveFileName(QStringLiteral("Exportar Documento"), QDir(pasta).filePath(m_nomeProposto),
+                                     FiltroDialogo(kFiltroExportacao));
+  if (caminho.isEmpty()) return;
+  if (QFileInfo(caminho).suffix().isEmpty()) caminho += ExtensaoDocumento;
+  m_pastaExportacao = QFileInfo(caminho).absolutePath();
+  if (GravaArquivo(QStringLiteral("Exportar Documento"), caminho).isEmpty()) return;
+  ui::notice(kSalvo);
+}
+
+void TPaginaDocs::ExcluirDocumentoClick() {
+  if (!core::Permite(TelaServidor, core::Acao::Excluir)) return;
+  if (!core::ConfirmaExclusao()) return;
+  if (const int idgeral = DocumentoSelecionado(); idgeral > 0) ExcluiDocumento(*sqlDocumentos, idgeral);
+  ListaDocumentos(QString());
+}
+
+}  // namespace velorin::staff

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace velorin::db {
+class Dataset;
+}
+namespace velorin::ui {
+class DatasetGrid;
+}
+
+namespace velorin::staff {
+
+class TServidorDados;
+
+// The name an export proposes: the type name and the extension ("RG.pdf"), made safe.
+QString NomeExportacao(const QVariant& nome, const QVariant& ext);
+
+// The documents page of the staff record screen: the current servant's filed documents (PDF files
+// with the place of the paper in the archive), listed, searched by type name, attached, opened,
+// exported, printed and deleted. Reached only for a stored servant.
+class TPaginaDocs : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TPaginaDocs(TServidorDados& dados, QWidget* parent = nullptr);
+  ~TPaginaDocs() override;
+
+  // Files from this size on show their progress, and the user may stop them.
+  static constexpr qint64 kDocumentoGrande = qint64(16) << 20;
+
+  QLabel* lbTitulo;       // "Lista de Documentos"
+  QLineEdit* btEditNome;  // the search box, its button inside its right end
+  QAction* acPesquisar;   // that button
+  QPushButton* btNovoDoc;
+  db::Dataset* sqlcondoc;      // the list, never the files
+  db::Dataset* sqlDocumentos;  // one document, or the new one being attached
+  ui::DatasetGrid* DBGrid2;
+  QMenu* PopupDocs;
+  QAction* mnVisualizar;
+  QAction* mnExportar;
+  QAction* mnImprimir;
+  QAction* mnExcluir;
+  QFrame* PanelAdDocs;  // "Novo Documento"
+  QToolButton* btFecharPanel;
+  QLineEdit* EditCorredor;
+  QLineEdit* EditPasta;
+  QLineEdit* EditPrateleira;
+  QPushButton* btAnexar;
+
+  // Runs whenever the page becomes the one shown.
+  void TabDocsShow();
+  // The current servant's documents whose type name fits the filter.
+  void ListaDocumentos(const QString& filtro);
+  // A file chosen and stored as a document of the type picked last.
+  void AnexaDocumento();
+
+  void btPesquisarClick();
+  void btNovoDocClick();
+  void btFecharPanelClick();
+  void btAnexarClick();
+  void VisualizarViaWindowsClick();
+  void ExportarDocumentoClick();
+  void ImprimirDocumentoClick();
+  void ExcluirDocumentoClick();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QFrame* CriaPainelNovo();
+  void CentraPainel();
+  // The `idgeral` of the list's current row; 0 when the list has none.
+  int DocumentoSelecionado() const;
+  // The selected document read whole into sqlDocumentos; false, after telling the user, when no
+  // document is selected or it is not there any more.
+  bool LeSelecionado();
+  // sqlDocumentos's file written whole to `caminho` (the work file when empty); the path written,
+  // or an empty text when the user stopped it or the document is not there any more.
+  QString GravaArquivo(const QString& titulo, const QString& caminho = {});
+
+  TServidorDados& m_dados;
+  int m_documentoLido = 0;  // the `idgeral` LeSelecionado read last
+  QString m_nomeProposto = QStringLiteral("Documento");
+  QString m_pastaExportacao;
+};
+
+}  // namespace velorin::staff

@@ -1,0 +1,106 @@
+#include "staff/documentos/UservidorDocumentosRegras.h"
+
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
+#include "staff/UservidorDadosRegras.h"
+
+#include <QScopeGuard>
+
+namespace velorin::staff {
+
+QStringList SqlListaDocumentos(int tentativa, bool comFiltro) {
+  QStringList linhas{
+      tentativa == 1
+          ? QStringLiteral("select idgeral,nome,data,ext,n_corredor,n_pasta,n_prateleira  from docs  where idsvr =:p1 ")
+          : QStringLiteral("select idgeral,nome,data,ext,n_corredor,n_pasta,n_prateleira from docs  where idsvr =:p1 ")};
+  if (comFiltro) linhas << QStringLiteral(" and nome ilike :p2 ");
+  linhas << QStringLiteral(" order by idgeral desc ");
+  return linhas;
+}
+
+QString PadraoListaDocumentos(const QString& filtro, int tentativa) {
+  // A lone backslash would end the pattern in an escape and fail the statement.
+  QString texto = filtro;
+  texto.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  return tentativa == 1 ? QStringLiteral("%%") + texto : QLatin1Char('%') + texto + QLatin1Char('%');
+}
+
+void ListaDocumentos(db::Dataset& sqlcondoc, int servidor, const QString& filtro) {
+  const bool comFiltro = !filtro.isEmpty();
+  for (int tentativa = 1; tentativa <= 2; ++tentativa) {
+    sqlcondoc.close();
+    sqlcondoc.query().clear();
+    sqlcondoc.query().setSql(SqlListaDocumentos(tentativa, comFiltro));
+    sqlcondoc.setParam(QStringLiteral("p1"), db::Param::integer(servidor));
+    if (comFiltro) sqlcondoc.setParam(QStringLiteral("p2"), db::Param::text(PadraoListaDocumentos(filtro, tentativa)));
+    sqlcondoc.open();
+    // Without a filter the second attempt is the same statement.
+    if (!sqlcondoc.isEmpty() || !comFiltro) return;
+  }
+}
+
+QString SqlNovoDocumento() { return QStringLiteral("select * from docs where idgeral=-1"); }
+QString SqlDocumento() { return QStringLiteral("select * from docs where idgeral =:I "); }
+QString SqlChaveDocumento() { return QStringLiteral("select idgeral from docs where idgeral =:I "); }
+
+bool LeDocumento(db::Dataset& sqlDocumentos, int idgeral, bool comArquivo) {
+  sqlDocumentos.close();
+  sqlDocumentos.query().clear();
+  sqlDocumentos.setSql(comArquivo ? SqlDocumento() : SqlChaveDocumento());
+  sqlDocumentos.setParam(QStringLiteral("I"), db::Param::integer(idgeral));
+  sqlDocumentos.open();
+  return !sqlDocumentos.isEmpty() && CodigoGravado(sqlDocumentos.value(QStringLiteral("idgeral"))) > 0;
+}
+
+bool ExcluiDocumento(db::Dataset& sqlDocumentos, int idgeral) {
+  if (!LeDocumento(sqlDocumentos, idgeral, false)) return false;
+  sqlDocumentos.remove();
+  return true;
+}
+
+QString MotivoRecusaDocumento(QByteArrayView conteudo) {
+  if (conteudo.isEmpty()) return QStringLiteral("O arquivo escolhido está vazio.");
+  if (!conteudo.startsWith("%PDF-")) return QStringLiteral("O arquivo escolhido não é um documento PDF.");
+  return {};
+}
+
+bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, const QByteArray& conteudo) {
+  db::Session& s = sqlDocumentos.session();
+  bool cancelado = false;
+  const QMetaObject::Connection aviso =
+      QObject::connect(&s, &db::Session::cancelRequested, &s, [&cancelado] { cancelado = true; });
+  const auto fim = qScopeGuard([&] {
+    QObject::disconnect(aviso);
+    sqlDocumentos.close();
+  });
+  sqlDocumentos.close();
+  sqlDocumentos.query().clear();
+  sqlDocumentos.setSql(SqlNovoDocumento());
+  sqlDocumentos.open();
+  sqlDocumentos.insert();
+  sqlDocumentos.setValue(QStringLiteral("doc"), conteudo);
+  sqlDocumentos.setValue(QStringLiteral("idsvr"), novo.servidor);
+  sqlDocumentos.setValue(QStringLiteral("idtipo"), novo.tipo);
+  sqlDocumentos.setValue(QStringLiteral("nome"), novo.nome);
+  sqlDocumentos.setValue(QStringLiteral("ext"), ExtensaoDocumento);
+  sqlDocumentos.setValue(QStringLiteral("n_pasta"), novo.pasta);
+  sqlDocumentos.setValue(QStringLiteral("n_corredor"), novo.corredor);
+  sqlDocumentos.setValue(QStringLiteral("n_prateleira"), novo.prateleira);
+  s.execRaw(QStringLiteral("begin"));
+  try {
+    sqlDocumentos.post();
+  } catch (const db::DbError& e) {
+    DesfazTransacao(s);
+    if (cancelado && e.isCancelled()) return false;
+    throw;
+  }
+  // A cancel that came while the server was still receiving the file did not stop it there.
+  if (cancelado) {
+    DesfazTransacao(s);
+    return false;
+  }
+  s.execRaw(QStringLiteral("commit"));
+  return true;
+}
+
+}  // namespace velorin::staff

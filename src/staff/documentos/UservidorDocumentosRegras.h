@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace velorin::db {
+class Dataset;
+}
+
+namespace velorin::staff {
+
+// The extension of every filed document and of its work file.
+inline const QString ExtensaoDocumento = QStringLiteral(".pdf");
+
+// ---- The list ------------------------------------------------------------------------------------
+
+// The lines of the list of a servant's documents (`sqlcondoc`): the seven short columns, never the
+// file. Attempt 1 finds the names that end with the filter, attempt 2 those that contain it;
+// without a filter both list every document. Newest first.
+QStringList SqlListaDocumentos(int tentativa, bool comFiltro);
+// The pattern `p2` of an attempt: "%%" and the filter, or "%", the filter and "%". "%" and "_"
+// typed act as wildcards; a backslash stands for itself.
+QString PadraoListaDocumentos(const QString& filtro, int tentativa);
+// Opens `sqlcondoc` on the servant's documents whose type name fits the filter: the names that
+// end with it, or, when there is none, those that contain it.
+void ListaDocumentos(db::Dataset& sqlcondoc, int servidor, const QString& filtro);
+
+// ---- One document ------------------------------------------------------------------------------
+
+// The empty result a new document starts from.
+QString SqlNovoDocumento();
+// One document by `idgeral` (parameter `I`), its file included.
+QString SqlDocumento();
+// One document's key only, for deleting it.
+QString SqlChaveDocumento();
+
+// Opens `sqlDocumentos` on one document (`SqlDocumento`, or the key only); true when a stored
+// document was found.
+bool LeDocumento(db::Dataset& sqlDocumentos, int idgeral, bool comArquivo = true);
+// Deletes a document; false when it was not there any more.
+bool ExcluiDocumento(db::Dataset& sqlDocumentos, int idgeral);
+
+// Why a file cannot be filed as a document (empty, not a PDF); an empty text when it can.
+QString MotivoRecusaDocumento(QByteArrayView conteudo);
+
+// What a new document holds besides its file.
+struct TNovoDocumento {
+  int servidor = 0;
+  int tipo = 0;       // the picked type's code…
+  QString nome;       // …and its name, copied
+  QString corredor;   // the boxes "Nº Corredor", "Nº Pasta", "Nº Prateleira"
+  QString pasta;
+  QString prateleira;
+};
+// Stores a document: a new row of `sqlDocumentos` with the file whole as one binary parameter and
+// ".pdf" as its extension, the key given by the database; `sqlDocumentos` is closed afterwards.
+// The insert runs in a transaction of its own: when a cancel is asked for it meanwhile (the
+// session's wait notice, a progress dialog), it is rolled back, even where the server finished
+// it, and the answer is false. Throws DbError, with nothing stored, when the database fails.
+bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, const QByteArray& conteudo);
+
+}  // namespace velorin::staff

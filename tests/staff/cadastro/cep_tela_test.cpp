@@ -1,0 +1,192 @@
+// Enter in "CEP" on the register page, against a CEP service on loopback.
+#include "staff/servidor_fixture.h"
+
+#include "platform/desktop/cep_server.h"
+#include "platform/desktop/ceplookup.h"
+#include "platform/ui/fieldform.h"
+#include "support/files.h"
+#include "support/modal_helper.h"
+#include "support/widget_input.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using namespace velorin;
+using test::CepServer;
+using test::ServidorTest;
+
+const QByteArray kSe =
+    R"({"cep":"01001-000","logradouro":"Praça da Sé","bairro":"Sé","localidade":"São Paulo","uf":"SP"})";
+
+// What the clerk typed before pressing Enter, and what the boxes hold afterwards.
+struct Endereco {
+  QString cep, endereco, numero, bairro, cidade, uf;
+  bool operator==(const Endereco&) const = default;
+};
+void PrintTo(const Endereco& e, std::ostream* os) {
+  *os << QStringList{e.cep, e.endereco, e.numero, e.bairro, e.cidade, e.uf}.join(QLatin1Char('|')).toStdString();
+}
+
+const Endereco kDigitado{QStringLiteral("01001000"), QStringLiteral("RUA ANTIGA"), QStringLiteral("12"),
+                         QStringLiteral("CENTRO"), QStringLiteral("SANTOS"), QStringLiteral("RJ")};
+
+class CepTela : public ServidorTest {
+ protected:
+  void SetUp() override {
+    ServidorTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(dir.isValid());
+    configurar(server.addressTemplate());
+    conceder();
+    abrir();
+    cad()->OpcoesCep = {.arquivoConfiguracao = dir.filePath(QStringLiteral("Velorin.ini")), .limiteMs = 1500};
+  }
+  void configurar(const QString& endereco) {
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("Velorin.ini")),
+                                "[Sessao]\nHost=127.0.0.1\n\n[CEP]\nEndereco=" + endereco.toUtf8() + "\n"));
+  }
+  void responder(const QByteArray& digitos, int status, const QByteArray& corpo) {
+    server.set(CepServer::path(digitos), {.bytes = CepServer::response(status, corpo)});
+  }
+  // The address boxes filled as the clerk types them, on a new record.
+  void digitarEndereco(const Endereco& e) {
+    digitar(QStringLiteral("nome"), QStringLiteral("JOANA"));
+    digitar(QStringLiteral("endereco"), e.endereco);
+    digitar(QStringLiteral("numero"), e.numero);
+    digitar(QStringLiteral("bairro"), e.bairro);
+    digitar(QStringLiteral("cidade"), e.cidade);
+    digitar(QStringLiteral("uf"), e.uf);
+    digitar(QStringLiteral("cep"), e.cep);
+  }
+  Endereco naTela() const {
+    return {caixa(QStringLiteral("cep"))->text(),    caixa(QStringLiteral("endereco"))->text(),
+            caixa(QStringLiteral("numero"))->text(), caixa(QStringLiteral("bairro"))->text(),
+            caixa(QStringLiteral("cidade"))->text(), caixa(QStringLiteral("uf"))->text()};
+  }
+  // Enter in "CEP", then the lookup's end: a notice, the CEP box rewritten, or nothing at all.
+  void enter() {
+    caixa(QStringLiteral("cep"))->setFocus();
+    tecla(Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::overrideCursor() == nullptr; }, 10000))
+        << "the busy cursor stays";
+  }
+
+  QTemporaryDir dir;
+  CepServer server;
+};
+
+struct CasoCep {
+  const char* name;
+  QByteArray digitos;  // what the service is asked for
+  int status;
+  QByteArray corpo;
+  Endereco esperado;
+  QString aviso;  // empty: none
+};
+void PrintTo(const CasoCep& c, std::ostream* os) { *os << c.name; }
+
+class CepRespostas : public CepTela, public ::testing::WithParamInterface<CasoCep> {};
+
+TEST_P(CepRespostas, the_answer_fills_the_address_or_changes_nothing) {
+  const CasoCep& c = GetParam();
+  responder(c.digitos, c.status, c.corpo);
+  clicar(cad()->btNovo);
+  digitarEndereco(kDigitado);
+  enter();
+  EXPECT_EQ(avisos(), c.aviso.isEmpty() ? QStringList{} : QStringList{c.aviso});
+  EXPECT_EQ(naTela(), c.esperado);
+  EXPECT_EQ(caixa(QStringLiteral("nome"))->text(), QStringLiteral("JOANA")) << "the other fields stay as typed";
+  EXPECT_EQ(server.requestPaths, QList<QByteArray>{CepServer::path(c.digitos)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CepRespostas,
+    ::testing::Values(
+        CasoCep{"full_answer", "01001000", 200, kSe,
+                {QStringLiteral("01001-000"), QStringLiteral("Praça da Sé"), QStringLiteral("12"), QStringLiteral("Sé"),
+                 QStringLiteral("São Paulo"), QStringLiteral("SP")},
+                {}},
+        CasoCep{"a_city_with_one_cep_keeps_street_and_district", "01001000", 200,
+                R"({"cep":"01001-000","logradouro":"","bairro":"","localidade":"Ibiá","uf":"MG"})",
+                {QStringLiteral("01001-000"), kDigitado.endereco, QStringLiteral("12"), kDigitado.bairro,
+                 QStringLiteral("Ibiá"), QStringLiteral("MG")},
+                {}},
+        CasoCep{"unknown_cep", "01001000", 200, R"({"erro": true})", kDigitado, QStringLiteral("CEP não encontrado.")},
+        CasoCep{"error_status", "01001000", 500, "falhou", kDigitado,
+                QStringLiteral("O serviço de CEP respondeu com o erro 500. Tente novamente mais tarde.")},
+        CasoCep{"not_json", "01001000", 200, "<html>", kDigitado,
+                QStringLiteral("O serviço de CEP deu uma resposta inválida.")},
+        CasoCep{"a_uf_outside_the_27_keeps_the_box", "01001000", 200,
+                R"({"cep":"01001-000","logradouro":"Rua X","bairro":"Y","localidade":"Z","uf":"XX"})",
+                {QStringLiteral("01001-000"), QStringLiteral("Rua X"), QStringLiteral("12"), QStringLiteral("Y"),
+                 QStringLiteral("Z"), kDigitado.uf},
+                {}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(CepTela, a_cep_of_seven_digits_asks_nothing_of_the_service) {
+  clicar(cad()->btNovo);
+  digitarEndereco({QStringLiteral("0100100"), {}, {}, {}, {}, {}});
+  enter();
+  EXPECT_EQ(avisos(), QStringList{QStringLiteral("Informe o CEP com 8 dígitos.")});
+  EXPECT_TRUE(server.requestPaths.isEmpty());
+  EXPECT_EQ(caixa(QStringLiteral("cep"))->text(), QStringLiteral("0100100"));
+}
+
+TEST_F(CepTela, without_a_service_set_enter_does_nothing) {
+  configurar(QString());
+  clicar(cad()->btNovo);
+  digitarEndereco(kDigitado);
+  enter();
+  EXPECT_TRUE(avisos().isEmpty());
+  EXPECT_TRUE(server.requestPaths.isEmpty());
+  EXPECT_EQ(naTela(), kDigitado);
+}
+
+TEST_F(CepTela, the_small_button_on_a_stored_record_puts_it_into_editing_and_the_save_stores_the_address) {
+  responder("01001000", 200, kSe);
+  const int codigo = servidor(QStringLiteral("JOANA"));
+  carregar(codigo);
+  ASSERT_FALSE(cad()->btSalvar->isEnabled());
+  caixa(QStringLiteral("cep"))->setText(QStringLiteral("01001-000"));  // shown, not yet typed
+  QTest::mouseClick(cad()->btCep, Qt::LeftButton);
+  ASSERT_TRUE(test::waitFor([&] { return caixa(QStringLiteral("cidade"))->text() == QStringLiteral("São Paulo"); }));
+  EXPECT_TRUE(cad()->btSalvar->isEnabled());
+  tecla(Qt::Key_F2);
+  EXPECT_EQ(avisos().back(), test::kSalvo);
+  EXPECT_EQ(gravado(codigo, QStringLiteral("endereco")), QStringLiteral("Praça da Sé"));
+  EXPECT_EQ(gravado(codigo, QStringLiteral("uf")), QStringLiteral("SP"));
+  EXPECT_EQ(gravado(codigo, QStringLiteral("cep")), QStringLiteral("01001-000"));
+}
+
+TEST_F(CepTela, an_answer_for_a_record_no_longer_shown_is_dropped) {
+  cad()->OpcoesCep.limiteMs = 300;
+  server.set(CepServer::path("01001000"), {.kind = CepServer::Kind::Silent});
+  const int outro = servidor(QStringLiteral("OUTRO"));
+  clicar(cad()->btNovo);
+  digitarEndereco(kDigitado);
+  caixa(QStringLiteral("cep"))->setFocus();
+  tecla(Qt::Key_Return);
+  ASSERT_TRUE(test::waitFor([&] { return !server.requestPaths.isEmpty(); }));
+  ASSERT_NE(QApplication::overrideCursor(), nullptr) << "busy while the service is asked";
+  carregar(outro);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor comes back with the lookup given up";
+  ASSERT_TRUE(test::waitFor([&] { return cad()->findChildren<desktop::CepLookup*>().isEmpty(); }))
+      << "the lookup given up goes";
+  EXPECT_TRUE(caixa(QStringLiteral("cidade"))->text().isEmpty());
+  // A lookup asked afterwards with the same limit ends after the first one would have: its notice
+  // is the only one.
+  digitar(QStringLiteral("cep"), kDigitado.cep);
+  enter();
+  EXPECT_EQ(avisos(), QStringList{QStringLiteral("O serviço de CEP não respondeu a tempo. Tente novamente.")});
+  EXPECT_TRUE(caixa(QStringLiteral("cidade"))->text().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,710 @@
+// The documents page as a clerk uses it: the list and its search, attaching through the type
+// registry in pick mode and the file dialog, the files refused, the context menu's four actions
+// on the selected document (work files, the desktop's open and print, export, delete), large
+// files with their progress and "Cancelar", and the server lost during an attach.
+#include "staff/dialogos.h"
+#include "staff/servidor_fixture.h"
+
+#include "platform/db/dataset.h"
+#include "platform/desktop/fileactions.h"
+#include "platform/desktop/workfile.h"
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/progressdialog.h"
+#include "platform/ui/waitnotice.h"
+#include "registries/utipodoc.h"
+#include "staff/documentos/UservidorDocumentos.h"
+#include "support/files.h"
+#include "support/modal_helper.h"
+#include "support/tcp_proxy.h"
+#include "support/widget_input.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+using namespace velorin;
+using test::RecordedPrompt;
+using Kind = test::RecordedPrompt::Kind;
+
+const QString kSalvo = QStringLiteral("Documento Salvo com sucesso..");
+const QString kNenhum = QStringLiteral("Selecione um documento da lista.");
+
+// What the desktop was asked to open or print.
+class Lancador : public desktop::FileLauncher {
+ public:
+  Lancador() { desktop::setFileLauncher(this); }
+  ~Lancador() override { desktop::setFileLauncher(nullptr); }
+  bool launch(const desktop::FileRequest& r, QWidget*) override {
+    pedidos.push_back(r);
+    conteudos.push_back(test::readFile(r.path));  // as the viewer finds it
+    return true;
+  }
+  std::vector<desktop::FileRequest> pedidos;
+  std::vector<QByteArray> conteudos;
+};
+
+// A PDF file of that size: the header, then bytes of every value.
+QByteArray pdf(qsizetype tamanho, quint32 semente = 1) {
+  QByteArray b(tamanho, Qt::Uninitialized);
+  QRandomGenerator gerador(semente);
+  gerador.fillRange(reinterpret_cast<quint32*>(b.data()), b.size() / 4);
+  b.replace(0, 9, "%PDF-1.4\n");
+  return b;
+}
+
+class Documentos : public test::ServidorTest {
+ protected:
+  void SetUp() override {
+    ServidorTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    conceder();
+    if (viaProxy()) {
+      proxy = std::make_unique<test::TcpProxy>(test::TestCluster::get().host, test::TestCluster::get().port);
+      dados.reset();
+      dados = test::dataModule(proxy->route(database->params()));
+      ASSERT_TRUE(dados->DataBase.isOpen());
+    }
+    abrir();
+    maria = servidor(QStringLiteral("MARIA DA SILVA"));
+    carregar(maria);
+    clicar(frm->btDocumentos);
+    ASSERT_EQ(frm->PageControl->currentWidget(), frm->TabDocs);
+  }
+  void TearDown() override {
+    frm.reset();
+    dados.reset();
+    proxy.reset();
+    ServidorTest::TearDown();
+  }
+  virtual bool viaProxy() const { return false; }
+
+  staff::TPaginaDocs* docs() const { return frm->TabDocs; }
+  QString arquivo(const QString& nome, const QByteArray& conteudo) {
+    const QString caminho = pasta.filePath(nome);
+    EXPECT_TRUE(test::writeFile(caminho, conteudo));
+    return caminho;
+  }
+  int documento(int dono, const QString& nome, const QByteArray& conteudo = "%PDF-1.4") {
+    return scalar(QStringLiteral("insert into docs (idsvr, nome, doc, ext) values (:s, :n, :d, '.pdf') returning idgeral"),
+                  {{QStringLiteral("s"), db::Param::integer(dono)},
+                   {QStringLiteral("n"), db::Param::text(nome)},
+                   {QStringLiteral("d"), db::Param::bytes(conteudo)}})
+        .toInt();
+  }
+  int documentos() { return scalar(QStringLiteral("select count(*) from docs")).toInt(); }
+  QByteArray guardado(int idgeral) {
+    return scalar(QStringLiteral("select doc from docs where idgeral=:i"), {{QStringLiteral("i"), db::Param::integer(idgeral)}})
+        .toByteArray();
+  }
+  int ultimo() { return scalar(QStringLiteral("select max(idgeral) from docs")).toInt(); }
+
+  // The list as it shows: one column of every row.
+  QStringList coluna(int c = 1) const {
+    QStringList out;
+    const QAbstractItemModel* m = docs()->DBGrid2->model();
+    for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
+    return out;
+  }
+  QPoint centro(int linha) const {
+    return docs()->DBGrid2->visualRect(docs()->DBGrid2->model()->index(linha, 1)).center();
+  }
+  // The boxes shown, file dialogs left out.
+  QStringList avisos() const {
+    QStringList out;
+    for (const RecordedPrompt& p : dialogos.prompts())
+      if (p.kind != Kind::OpenFile && p.kind != Kind::SaveFile) out << p.text;
+    return out;
+  }
+
+  void pesquisar(const QString& texto, bool comEnter = true) {
+    QLineEdit* caixa = docs()->btEditNome;
+    sobrescrever(caixa, texto);
+    if (comEnter) {
+      QTest::keyClick(caixa, Qt::Key_Return);
+    } else {
+      QToolButton* lupa = caixa->findChild<QToolButton*>();
+      ASSERT_NE(lupa, nullptr);
+      clicar(lupa);
+    }
+  }
+
+  // "Novo", then "Anexar": the type of that name picked in the registry (none: the registry
+  // closed with Esc), then `caminho` answered in the file dialog (none: no dialog expected).
+  void anexar(const QString& tipo, const std::optional<QString>& caminho) {
+    if (!docs()->PanelAdDocs->isVisible()) clicar(docs()->btNovoDoc);
+    test::ModalHelper modal;
+    modal.then<registries::Tfrmtipodoc>([&](registries::Tfrmtipodoc* f) {
+      const auto fecha = qScopeGuard([f] {
+        if (!f->isVisible()) return;
+        ADD_FAILURE() << "the registry is still open";
+        f->done(QDialog::Rejected);
+      });
+      ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+      if (tipo.isEmpty()) {
+        QWidget* foco = QApplication::focusWidget();
+        QTest::keyClick(foco && f->isAncestorOf(foco) ? foco : static_cast<QWidget*>(f), Qt::Key_Escape);
+        return;
+      }
+      const QAbstractItemModel* m = f->DBGrid1->model();
+      for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->index(r, 1).data().toString() != tipo) continue;
+        QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, f->DBGrid1->visualRect(m->index(r, 1)).center());
+        return;
+      }
+      ADD_FAILURE() << "no type " << tipo.toStdString();
+      f->done(QDialog::Rejected);
+    });
+    if (caminho) dialogos.answerFile(*caminho);
+    clicar(docs()->btAnexar);
+    EXPECT_TRUE(modal.waitDone());
+  }
+
+  // A context-menu action on a row (-1: where no row is), as the right button and a click do it.
+  void acionar(QAction* acao, int linha) {
+    staff::TPaginaDocs* p = docs();
+    QWidget* vista = p->DBGrid2->viewport();
+    const QPoint onde = linha >= 0 ? centro(linha) : QPoint(vista->width() / 2, vista->height() - 4);
+    QTest::mouseClick(vista, Qt::RightButton, {}, onde);
+    QContextMenuEvent pedido(QContextMenuEvent::Mouse, onde, vista->mapToGlobal(onde));
+    QApplication::sendEvent(vista, &pedido);
+    ASSERT_TRUE(test::waitFor([p] { return p->PopupDocs->isVisible(); })) << "no context menu";
+    QTest::mouseClick(p->PopupDocs, Qt::LeftButton, {}, p->PopupDocs->actionGeometry(acao).center());
+    EXPECT_FALSE(p->PopupDocs->isVisible());
+  }
+
+  std::unique_ptr<test::TcpProxy> proxy;
+  test::Dialogos dialogos;
+  Lancador lancador;
+  int maria = 0;
+};
+
+// ---- Without a window ------------------------------------------------------------------------------
+
+TEST(ArquivosDocs, the_name_an_export_proposes_is_made_safe) {
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("Título de Eleitor"), QStringLiteral(".pdf")),
+            QStringLiteral("Título de Eleitor.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG/CPF"), QStringLiteral(".pdf")), QStringLiteral("RG_CPF.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("CON"), QStringLiteral(".pdf")), QStringLiteral("_CON.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QVariant(), QVariant()), QStringLiteral("Documento.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG"), QStringLiteral("/..")), QStringLiteral("RG.pdf"));
+}
+
+// ---- What the page shows ------------------------------------------------------------------------
+
+TEST_F(Documentos, the_page_its_list_its_menu_and_the_new_document_panel) {
+  staff::TPaginaDocs* p = docs();
+  EXPECT_EQ(p->lbTitulo->text(), QStringLiteral("Lista de Documentos"));
+  EXPECT_EQ(p->btEditNome->maxLength(), 40);
+  EXPECT_NE(p->btEditNome->findChild<QToolButton*>(), nullptr) << "the search button inside the box";
+  EXPECT_EQ(p->btNovoDoc->text(), QStringLiteral("Novo"));
+  EXPECT_EQ(p->btNovoDoc->toolTip(), QStringLiteral("Anexar um documento"));
+
+  const QAbstractItemModel* m = p->DBGrid2->model();
+  QStringList titulos;
+  QList<int> larguras;
+  for (int c = 0; c < m->columnCount(); ++c) {
+    titulos << m->headerData(c, Qt::Horizontal).toString();
+    larguras << p->DBGrid2->columnWidth(c);
+  }
+  EXPECT_EQ(titulos, (QStringList{QStringLiteral("Cód."), QStringLiteral("Nome"), QStringLiteral("Nº Corredor"),
+                                  QStringLiteral("Nº Pasta"), QStringLiteral("Nº Prateleira"), QStringLiteral("Data"),
+                                  QStringLiteral("Tipo")}));
+  EXPECT_EQ(larguras, (QList<int>{60, 320, 80, 80, 80, 80, 40}));
+  EXPECT_EQ(p->DBGrid2->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_TRUE(p->DBGrid2->verticalScrollBar()->isVisible());
+
+  QStringList menu;
+  for (const QAction* a : p->PopupDocs->actions()) menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(menu, (QStringList{QStringLiteral("Visualizar Via Windows"), QStringLiteral("Exportar Documento"),
+                               QStringLiteral("-"), QStringLiteral("Imprimir Documento"), QStringLiteral("-"),
+                               QStringLiteral("Excluir Documento")}));
+
+  EXPECT_FALSE(p->PanelAdDocs->isVisible()) << "hidden until Novo";
+  clicar(p->btNovoDoc);
+  ASSERT_TRUE(p->PanelAdDocs->isVisible());
+  const QRect painel = p->PanelAdDocs->geometry();
+  EXPECT_LE(std::abs(painel.center().x() - p->DBGrid2->geometry().center().x()), 1) << "centred over the list";
+  EXPECT_LE(std::abs(painel.center().y() - p->DBGrid2->geometry().center().y()), 1);
+  EXPECT_TRUE(p->DBGrid2->geometry().contains(painel));
+  QStringList rotulos;
+  for (const QLabel* l : p->PanelAdDocs->findChildren<QLabel*>()) rotulos << l->text();
+  EXPECT_EQ(rotulos, (QStringList{QStringLiteral("Novo Documento"), QStringLiteral("Nº Corredor"),
+                                  QStringLiteral("Nº Pasta"), QStringLiteral("Nº Prateleira")}));
+  for (const QLineEdit* e : {p->EditCorredor, p->EditPasta, p->EditPrateleira}) EXPECT_EQ(e->maxLength(), 20);
+  EXPECT_EQ(p->btAnexar->text(), QStringLiteral("Anexar"));
+  EXPECT_EQ(p->btAnexar->toolTip(), QStringLiteral("Anexar um documento"));
+  EXPECT_TRUE(p->EditCorredor->hasFocus());
+
+  // Nothing cut or squeezed, on the fixed window. VELORIN_SHOTS=<folder> keeps a picture.
+  documento(maria, QStringLiteral("CERTIDÃO DE NASCIMENTO DE INTEIRO TEOR COM AVERBAÇÕES"));
+  clicar(frm->btDadosInicial);
+  clicar(frm->btDocumentos);
+  QApplication::processEvents();
+  if (const QString fotos = qEnvironmentVariable("VELORIN_SHOTS"); !fotos.isEmpty())
+    frm->grab().save(fotos + QStringLiteral("/documentos.png"));
+  for (QWidget* w : p->findChildren<QWidget*>()) {
+    if (!w->isVisible() || qobject_cast<QMenu*>(w) || qobject_cast<QLineEdit*>(w->parentWidget())) continue;
+    const QRect r(w->mapTo(frm.get(), QPoint(0, 0)), w->size());
+    EXPECT_TRUE(frm->rect().contains(r)) << w->objectName().toStdString() << " leaves the window";
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    }
+  }
+  clicar(p->btFecharPanel);
+  EXPECT_FALSE(p->PanelAdDocs->isVisible());
+}
+
+TEST_F(Documentos, the_list_holds_the_servants_documents_newest_first) {
+  const int outro = servidor(QStringLiteral("JOSE"));
+  documento(maria, QStringLiteral("RG"));
+  documento(outro, QStringLiteral("CPF"));
+  documento(maria, QStringLiteral("CNH"));
+  clicar(frm->btDadosInicial);
+  clicar(frm->btDocumentos);  // showing the page lists again
+  EXPECT_EQ(coluna(), (QStringList{QStringLiteral("CNH"), QStringLiteral("RG")}));
+  EXPECT_EQ(coluna(6), (QStringList{QStringLiteral(".pdf"), QStringLiteral(".pdf")}));
+  EXPECT_FALSE(docs()->sqlcondoc->hasField(QStringLiteral("doc"))) << "the list never reads the files";
+}
+
+struct Pesquisa {
+  const char* name;
+  QString texto;
+  bool comEnter;
+  QStringList nomes;
+};
+void PrintTo(const Pesquisa& p, std::ostream* os) { *os << p.name; }
+
+class PesquisaDocs : public Documentos, public ::testing::WithParamInterface<Pesquisa> {};
+
+TEST_P(PesquisaDocs, the_search_box_lists_the_types_that_fit) {
+  const Pesquisa& c = GetParam();
+  documento(maria, QStringLiteral("RG"));
+  documento(maria, QStringLiteral("CERTIDAO DE CASAMENTO"));
+  documento(maria, QStringLiteral("CPF"));
+  pesquisar(c.texto, c.comEnter);
+  EXPECT_EQ(coluna(), c.nomes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Textos, PesquisaDocs,
+    ::testing::Values(Pesquisa{"rg_finds_RG", QStringLiteral("rg"), true, {QStringLiteral("RG")}},
+                      Pesquisa{"a_middle_part_by_the_button", QStringLiteral("CASA"), false,
+                               {QStringLiteral("CERTIDAO DE CASAMENTO")}},
+                      Pesquisa{"empty_lists_all", QString(), true,
+                               {QStringLiteral("CPF"), QStringLiteral("CERTIDAO DE CASAMENTO"), QStringLiteral("RG")}},
+                      Pesquisa{"nothing_fits", QStringLiteral("CNH"), false, {}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Documentos, the_search_box_takes_forty_characters) {
+  pesquisar(QString(50, QLatin1Char('x')));
+  EXPECT_EQ(docs()->btEditNome->text(), QString(40, QLatin1Char('x')));
+}
+
+// ---- Attaching ------------------------------------------------------------------------------------
+
+TEST_F(Documentos, attach_picks_a_type_then_the_file_and_keeps_the_panel_as_it_is) {
+  const int rg = inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("CPF"));
+  const QByteArray primeiro = pdf(1000, 1);
+  const QByteArray segundo = pdf(2000, 2);
+  clicar(docs()->btNovoDoc);
+  test::typeText(docs()->EditCorredor, QStringLiteral("12"));
+  QTest::mouseClick(docs()->EditPasta, Qt::LeftButton);
+  test::typeText(docs()->EditPasta, QStringLiteral("PASTA 7-B"));
+  anexar(QStringLiteral("RG"), arquivo(QStringLiteral("rg.pdf"), primeiro));
+  ASSERT_EQ(dialogos.arquivos.size(), 1u);
+  EXPECT_EQ(dialogos.arquivos[0].titulo, QStringLiteral("Carregar Documento"));
+  EXPECT_EQ(dialogos.arquivos[0].filtro, QStringLiteral("Files  (*.pdf *.pdf)"));
+  EXPECT_TRUE(avisos().isEmpty()) << avisos().join(QLatin1Char('|')).toStdString();
+  const db::Result r = sql(QStringLiteral("select idsvr, idtipo, ext, n_corredor, n_pasta, n_prateleira, nome from docs"));
+  EXPECT_EQ(r.value(0, 0).toInt(), maria);
+  EXPECT_EQ(r.value(0, 1).toInt(), rg);
+  EXPECT_EQ(r.value(0, 2).toString(), QStringLiteral(".pdf"));
+  EXPECT_EQ(r.value(0, 3).toString(), QStringLiteral("12"));
+  EXPECT_EQ(r.value(0, 4).toString(), QStringLiteral("PASTA 7-B"));
+  EXPECT_EQ(r.value(0, 5).toString(), QString());
+  EXPECT_EQ(r.value(0, 6).toString(), QStringLiteral("RG")) << "the type's name, copied";
+  EXPECT_TRUE(guardado(ultimo()) == primeiro);
+  EXPECT_TRUE(docs()->PanelAdDocs->isVisible()) << "the panel stays open";
+  EXPECT_EQ(docs()->EditCorredor->text(), QStringLiteral("12")) << "its boxes as they are";
+  EXPECT_FALSE(docs()->sqlDocumentos->isOpen());
+
+  anexar(QStringLiteral("RG"), arquivo(QStringLiteral("rg-verso.PDF"), segundo));
+  EXPECT_EQ(coluna(), (QStringList{QStringLiteral("RG"), QStringLiteral("RG")})) << "same name, both listed";
+  EXPECT_EQ(coluna(0), (QStringList{QString::number(ultimo()), QString::number(ultimo() - 1)})) << "newest first";
+  EXPECT_TRUE(guardado(ultimo()) == segundo);
+}
+
+TEST_F(Documentos, attach_with_a_search_in_the_box_lists_what_fits_it) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("CPF"));
+  documento(maria, QStringLiteral("RG"));
+  pesquisar(QStringLiteral("rg"));
+  anexar(QStringLiteral("CPF"), arquivo(QStringLiteral("cpf.pdf"), pdf(500)));
+  EXPECT_EQ(documentos(), 2);
+  EXPECT_EQ(coluna(), QStringList{QStringLiteral("RG")}) << "the list of the box's text";
+}
+
+TEST_F(Documentos, a_pick_closed_shows_no_file_dialog_and_the_list_comes_again) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  registries::DadosTipoDocs = {true, 1, QStringLiteral("ANTERIOR")};
+  documento(maria, QStringLiteral("CPF"));  // stored meanwhile, elsewhere
+  ASSERT_TRUE(coluna().isEmpty());
+  anexar(QString(), std::nullopt);
+  EXPECT_TRUE(dialogos.arquivos.empty());
+  EXPECT_EQ(documentos(), 1);
+  EXPECT_EQ(coluna(), QStringList{QStringLiteral("CPF")});
+}
+
+TEST_F(Documentos, a_file_dialog_cancelled_attaches_nothing) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  anexar(QStringLiteral("RG"), QString());
+  EXPECT_EQ(dialogos.arquivos.size(), 1u);
+  EXPECT_EQ(documentos(), 0);
+  EXPECT_TRUE(avisos().isEmpty());
+}
+
+struct Recusa {
+  const char* name;
+  QByteArray conteudo;  // "<none>": no such file; "<folder>": a folder of that name
+  const char* arquivo;
+  Kind tipo;
+  QString texto;  // the start of what the box says
+};
+void PrintTo(const Recusa& r, std::ostream* os) { *os << r.name; }
+
+class RecusaDocs : public Documentos, public ::testing::WithParamInterface<Recusa> {};
+
+TEST_P(RecusaDocs, a_file_that_cannot_be_a_document_stores_nothing) {
+  const Recusa& c = GetParam();
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  QString caminho = pasta.filePath(QString::fromUtf8(c.arquivo));
+  if (c.conteudo != "<none>") {
+    if (c.conteudo == "<folder>") ASSERT_TRUE(QDir().mkpath(caminho));
+    else arquivo(QString::fromUtf8(c.arquivo), c.conteudo);
+  }
+  anexar(QStringLiteral("RG"), caminho);
+  EXPECT_EQ(documentos(), 0);
+  ASSERT_EQ(dialogos.tipos(), (std::vector<Kind>{Kind::OpenFile, c.tipo}));
+  EXPECT_TRUE(dialogos.prompts()[1].text.startsWith(c.texto)) << dialogos.prompts()[1].text.toStdString();
+  EXPECT_FALSE(docs()->sqlDocumentos->isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arquivos, RecusaDocs,
+    ::testing::Values(
+        Recusa{"empty", QByteArray(""), "vazio.pdf", Kind::Notice, QStringLiteral("O arquivo escolhido está vazio.")},
+        Recusa{"not_a_pdf", QByteArray("\x89PNG\r\n\x1a\n0000", 12), "foto.pdf", Kind::Notice,
+               QStringLiteral("O arquivo escolhido não é um documento PDF.")},
+        Recusa{"gone_before_it_was_read", QByteArray("<none>"), "sumiu.pdf", Kind::Error,
+               QStringLiteral("Não foi possível ler o arquivo ")},
+        Recusa{"a_folder", QByteArray("<folder>"), "pasta.pdf", Kind::Error,
+               QStringLiteral("Não foi possível ler o arquivo ")}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// ---- The four actions -----------------------------------------------------------------------------
+
+class IdaEVolta : public Documentos, public ::testing::WithParamInterface<int> {};
+
+TEST_P(IdaEVolta, a_document_attached_and_exported_is_the_same_file) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("Título de Eleitor"));
+  const QByteArray conteudo = pdf(GetParam() << 20);
+  anexar(QStringLiteral("Título de Eleitor"), arquivo(QStringLiteral("origem.pdf"), conteudo));
+  ASSERT_EQ(documentos(), 1);
+  const QString destino = pasta.filePath(QStringLiteral("exportado"));
+  dialogos.answerFile(destino);
+  bool inteiro = false;
+  dialogos.onPrompt = [&](const RecordedPrompt& p) {
+    if (p.text == kSalvo) inteiro = test::readFile(destino + QStringLiteral(".pdf")) == conteudo;
+  };
+  acionar(docs()->mnExportar, 0);
+  EXPECT_EQ(avisos(), QStringList{kSalvo});
+  EXPECT_TRUE(inteiro) << "told once the file is whole";
+  ASSERT_EQ(dialogos.arquivos.size(), 2u);
+  EXPECT_EQ(dialogos.arquivos[1].titulo, QStringLiteral("Exportar Documento"));
+  EXPECT_EQ(dialogos.arquivos[1].filtro, QStringLiteral("Aquivos (*.pdf)"));
+  EXPECT_EQ(QFileInfo(dialogos.arquivos[1].proposto).fileName(), QStringLiteral("Título de Eleitor.pdf"));
+  EXPECT_TRUE(test::readFile(destino + QStringLiteral(".pdf")) == conteudo) << "the default extension added";
+}
+
+INSTANTIATE_TEST_SUITE_P(Megabytes, IdaEVolta, ::testing::Values(1, 50),
+                         [](const auto& c) { return std::to_string(c.param) + "_MB"; });
+
+TEST_F(Documentos, the_export_dialog_cancelled_writes_nothing) {
+  documento(maria, QStringLiteral("RG"));
+  pesquisar(QString());
+  dialogos.answerFile(QString());
+  acionar(docs()->mnExportar, 0);
+  EXPECT_TRUE(avisos().isEmpty());
+  EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(Documentos, view_and_print_hand_the_work_file_to_the_desktop) {
+  const QByteArray primeiro = pdf(3000, 1);
+  const QByteArray segundo = pdf(4000, 2);
+  documento(maria, QStringLiteral("RG"), primeiro);
+  documento(maria, QStringLiteral("RG"), segundo);
+  documento(maria, QStringLiteral("..\\Atestado/Médico: 2ª via"), primeiro);
+  pesquisar(QString());
+  ASSERT_EQ(coluna().size(), 3);
+  const QString trabalho = desktop::workFilePath(QStringLiteral("RG"), QStringLiteral(".pdf"));
+  acionar(docs()->mnVisualizar, 2);  // the first RG
+  acionar(docs()->mnVisualizar, 1);  // the second, over the same work file
+  acionar(docs()->mnImprimir, 0);
+  ASSERT_EQ(lancador.pedidos.size(), 3u);
+  EXPECT_EQ(lancador.pedidos[0], desktop::openFileRequest(trabalho));
+  EXPECT_EQ(lancador.pedidos[1], desktop::openFileRequest(trabalho));
+  EXPECT_TRUE(lancador.conteudos[0] == primeiro);
+  EXPECT_TRUE(lancador.conteudos[1] == segundo) << "the second over the first";
+  const desktop::FileRequest impressao = lancador.pedidos[2];
+  EXPECT_EQ(impressao, desktop::printFileRequest(impressao.path));
+  EXPECT_EQ(QFileInfo(impressao.path).fileName(), QStringLiteral("_Atestado_Médico_ 2ª via.pdf"));
+  EXPECT_EQ(QFileInfo(impressao.path).absolutePath(), QFileInfo(pasta.productFolder()).absoluteFilePath())
+      << "directly in the product folder";
+  EXPECT_TRUE(lancador.conteudos[2] == primeiro);
+  EXPECT_TRUE(avisos().isEmpty());
+}
+
+TEST_F(Documentos, a_work_file_that_cannot_be_written_opens_nothing) {
+  documento(maria, QStringLiteral("RG"));
+  pesquisar(QString());
+  ASSERT_TRUE(QDir(pasta.productFolder()).removeRecursively());
+  ASSERT_TRUE(test::writeFile(pasta.productFolder(), "a plain file where the folder should be"));
+  acionar(docs()->mnVisualizar, 0);
+  acionar(docs()->mnImprimir, 0);
+  EXPECT_TRUE(lancador.pedidos.empty());
+  ASSERT_EQ(dialogos.tipos(), (std::vector<Kind>{Kind::Error, Kind::Error}));
+  EXPECT_TRUE(dialogos.prompts()[0].text.startsWith(QStringLiteral("Não foi possível criar a pasta ")));
+}
+
+TEST_F(Documentos, nothing_selected_is_refused_instead_of_an_empty_file) {
+  ASSERT_TRUE(coluna().isEmpty());
+  acionar(docs()->mnExportar, -1);
+  acionar(docs()->mnVisualizar, -1);
+  acionar(docs()->mnImprimir, -1);
+  EXPECT_EQ(avisos(), (QStringList{kNenhum, kNenhum, kNenhum}));
+  EXPECT_TRUE(dialogos.arquivos.empty()) << "no save dialog";
+  EXPECT_TRUE(lancador.pedidos.empty());
+}
+
+TEST_F(Documentos, a_document_deleted_elsewhere_is_told_and_the_list_comes_again) {
+  const int rg = documento(maria, QStringLiteral("RG"));
+  documento(maria, QStringLiteral("CPF"));
+  pesquisar(QString());
+  sql(QStringLiteral("delete from docs where idgeral=%1").arg(rg));
+  acionar(docs()->mnExportar, 1);
+  EXPECT_EQ(avisos(), QStringList{QStringLiteral("O documento não existe mais: foi excluído por outro usuário.")});
+  EXPECT_EQ(coluna(), QStringList{QStringLiteral("CPF")});
+  EXPECT_TRUE(dialogos.arquivos.empty());
+}
+
+// ---- Deleting -------------------------------------------------------------------------------------
+
+TEST_F(Documentos, delete_is_gated_asked_and_takes_only_the_selected_document) {
+  documento(maria, QStringLiteral("RG"));
+  const int cpf = documento(maria, QStringLiteral("CPF"));
+  pesquisar(QString());
+  sql(QStringLiteral("update acessos set excluir = false where idfunc=%1 and idform='frmServidor'").arg(usuario));
+  acionar(docs()->mnExcluir, 0);
+  EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
+  EXPECT_TRUE(dialogos.prompts().empty()) << "not even asked";
+  EXPECT_EQ(documentos(), 2);
+
+  sql(QStringLiteral("update acessos set excluir = true where idfunc=%1 and idform='frmServidor'").arg(usuario));
+  dialogos.answerNo();
+  acionar(docs()->mnExcluir, 0);
+  EXPECT_EQ(documentos(), 2);
+  dialogos.answerYes();
+  pesquisar(QStringLiteral("CPF"));
+  acionar(docs()->mnExcluir, 0);
+  ASSERT_EQ(dialogos.prompts().size(), 2u);
+  EXPECT_EQ(dialogos.prompts()[1].title, QStringLiteral("Atenção"));
+  EXPECT_EQ(dialogos.prompts()[1].text, QStringLiteral("Deseja Excluir Este Registro?"));
+  EXPECT_EQ(scalar(QStringLiteral("select string_agg(nome, ',') from docs")).toString(), QStringLiteral("RG"));
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from docs where idgeral=%1").arg(cpf)).toInt(), 0);
+  EXPECT_EQ(coluna(), QStringList{QStringLiteral("RG")}) << "the whole list again, whatever the box holds";
+}
+
+TEST_F(Documentos, delete_on_an_empty_list_deletes_nothing_and_lists_again) {
+  ASSERT_TRUE(coluna().isEmpty());
+  documento(servidor(QStringLiteral("JOSE")), QStringLiteral("RG"));
+  const int meu = documento(maria, QStringLiteral("CPF"));  // stored meanwhile, elsewhere
+  dialogos.answerYes();
+  acionar(docs()->mnExcluir, -1);
+  EXPECT_EQ(documentos(), 2);
+  EXPECT_EQ(coluna(0), QStringList{QString::number(meu)});
+}
+
+// ---- Large files ------------------------------------------------------------------------------------
+
+// Presses "Cancelar" on the progress dialog once it shows and `quando` holds.
+class CancelaProgresso : public QObject {
+ public:
+  explicit CancelaProgresso(std::function<bool()> quando) : m_quando(std::move(quando)) {
+    qApp->installEventFilter(this);
+    connect(&m_relogio, &QTimer::timeout, this, [this] { tentar(); });
+  }
+  ~CancelaProgresso() override { qApp->removeEventFilter(this); }
+  QString texto;  // what the dialog said when it was cancelled
+  bool mostrado = false;
+  bool cancelado = false;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && qobject_cast<ui::ProgressDialog*>(o) && !mostrado) {
+      mostrado = true;
+      m_dialogo = qobject_cast<QWidget*>(o);
+      QMetaObject::invokeMethod(this, [this] { tentar(); }, Qt::QueuedConnection);
+      m_relogio.start(10);
+    }
+    return false;
+  }
+
+ private:
+  void tentar() {
+    if (cancelado || !m_dialogo || !m_quando()) return;
+    for (QPushButton* b : m_dialogo->findChildren<QPushButton*>()) {
+      if (b->text() != QStringLiteral("Cancelar")) continue;
+      texto = m_dialogo->findChild<QLabel*>()->text();
+      if (const QString fotos = qEnvironmentVariable("VELORIN_SHOTS"); !fotos.isEmpty())
+        m_dialogo->grab().save(fotos + QStringLiteral("/progresso.png"));
+      cancelado = true;
+      m_relogio.stop();
+      QTest::mouseClick(b, Qt::LeftButton);
+    }
+  }
+  std::function<bool()> m_quando;
+  QPointer<QWidget> m_dialogo;
+  QTimer m_relogio;
+};
+
+TEST_F(Documentos, a_large_file_cancelled_while_it_is_read_stores_nothing) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  CancelaProgresso cancela([] { return true; });
+  anexar(QStringLiteral("RG"), arquivo(QStringLiteral("grande.pdf"), pdf(staff::TPaginaDocs::kDocumentoGrande + 1)));
+  ASSERT_TRUE(cancela.mostrado) << "a large file shows its progress";
+  EXPECT_TRUE(cancela.cancelado);
+  EXPECT_EQ(documentos(), 0);
+  EXPECT_TRUE(avisos().isEmpty()) << "the user's own cancel is not an error";
+}
+
+TEST_F(Documentos, a_large_file_cancelled_while_the_server_waits_stores_nothing) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  const std::unique_ptr<db::Session> bloqueio = database->connect();
+  bloqueio->execRaw(QStringLiteral("begin"));
+  bloqueio->execRaw(QStringLiteral("lock table docs in exclusive mode"));
+  CancelaProgresso cancela([this] { return dados->DataBase.isBusy(); });
+  anexar(QStringLiteral("RG"), arquivo(QStringLiteral("grande.pdf"), pdf(staff::TPaginaDocs::kDocumentoGrande)));
+  bloqueio->execRaw(QStringLiteral("rollback"));
+  ASSERT_TRUE(cancela.cancelado);
+  EXPECT_EQ(cancela.texto, QStringLiteral("Gravando o documento no banco de dados…"));
+  EXPECT_EQ(documentos(), 0);
+  EXPECT_TRUE(avisos().isEmpty());
+  EXPECT_NE(dynamic_cast<ui::WaitNotice*>(dados->DataBase.waitHook()), nullptr) << "the session's own wait notice is back";
+  anexar(QStringLiteral("RG"), arquivo(QStringLiteral("pequeno.pdf"), pdf(100)));
+  EXPECT_EQ(documentos(), 1) << "the next attach works";
+}
+
+// The session closed, as a lost connection closes it, once the progress of a large file shows.
+class FechaNoProgresso : public QObject {
+ public:
+  explicit FechaNoProgresso(db::Session& sessao) : m_sessao(sessao) { qApp->installEventFilter(this); }
+  ~FechaNoProgresso() override { qApp->removeEventFilter(this); }
+  bool fechou = false;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && qobject_cast<ui::ProgressDialog*>(o) && !fechou) {
+      fechou = true;
+      QMetaObject::invokeMethod(this, [this] { m_sessao.close(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  db::Session& m_sessao;
+};
+
+TEST_F(Documentos, a_large_export_is_written_whole_when_the_connection_goes_while_it_is_written) {
+  const QByteArray conteudo = pdf(staff::TPaginaDocs::kDocumentoGrande + 1);
+  documento(maria, QStringLiteral("RG"), conteudo);
+  pesquisar(QString());
+  const QString destino = pasta.filePath(QStringLiteral("exportado.pdf"));
+  dialogos.answerFile(destino);
+  FechaNoProgresso queda(dados->DataBase);
+  acionar(docs()->mnExportar, 0);
+  ASSERT_TRUE(queda.fechou) << "a large file shows its progress";
+  EXPECT_FALSE(docs()->sqlDocumentos->isOpen()) << "the document was closed with the session";
+  EXPECT_EQ(avisos(), QStringList{kSalvo});
+  EXPECT_TRUE(test::readFile(destino) == conteudo);
+}
+
+TEST_F(Documentos, a_document_closed_while_the_save_dialog_is_open_is_read_again) {
+  const QByteArray conteudo = pdf(5000);
+  documento(maria, QStringLiteral("RG"), conteudo);
+  pesquisar(QString());
+  const QString destino = pasta.filePath(QStringLiteral("exportado.pdf"));
+  dialogos.answerFile(destino);
+  dialogos.onPrompt = [&](const RecordedPrompt& p) {
+    if (p.kind == Kind::SaveFile) dados->DataBase.close();  // the connection lost meanwhile
+  };
+  acionar(docs()->mnExportar, 0);
+  EXPECT_EQ(avisos(), QStringList{kSalvo});
+  EXPECT_TRUE(test::readFile(destino) == conteudo);
+}
+
+TEST_F(Documentos, a_document_deleted_while_the_save_dialog_is_open_writes_nothing) {
+  const int id = documento(maria, QStringLiteral("RG"));
+  pesquisar(QString());
+  const QString destino = pasta.filePath(QStringLiteral("exportado.pdf"));
+  dialogos.answerFile(destino);
+  dialogos.onPrompt = [&](const RecordedPrompt& p) {
+    if (p.kind != Kind::SaveFile) return;
+    sql(QStringLiteral("delete from docs where idgeral=%1").arg(id));
+    docs()->sqlDocumentos->close();
+  };
+  acionar(docs()->mnExportar, 0);
+  EXPECT_EQ(avisos(), QStringList{QStringLiteral("O documento não existe mais: foi excluído por outro usuário.")});
+  EXPECT_FALSE(QFileInfo::exists(destino));
+  EXPECT_TRUE(coluna().isEmpty()) << "the list comes again";
+}
+
+// ---- A server lost ------------------------------------------------------------------------------------
+
+class DocumentosNaRede : public Documentos {
+ protected:
+  bool viaProxy() const override { return true; }
+};
+
+TEST_F(DocumentosNaRede, the_server_lost_during_an_attach_stores_nothing) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  proxy->on("insert into", test::TcpProxy::Action::CutAfter);
+  anexar(QStringLiteral("RG"), arquivo(QStringLiteral("rg.pdf"), pdf(1 << 20)));
+  ASSERT_TRUE(proxy->triggered());
+  ASSERT_EQ(dialogos.tipos(), (std::vector<Kind>{Kind::OpenFile, Kind::Error})) << "the general error report";
+  EXPECT_EQ(documentos(), 0) << "nothing stored half";
+  EXPECT_EQ(frm->PageControl->currentWidget(), frm->TabDocs) << "the screen stays on the page";
+}
+
+}  // namespace
