@@ -53,7 +53,7 @@ void enche(PGconn* c, int rows) {
 // only when the first returns nothing.
 int consultaCrua(PGconn* c, const QString& nome) {
   int linhas = 0;
-  for (int tentativa = 0; tentativa < staff::kTentativasConsulta; ++tentativa) {
+  for (const db::SearchAttempt tentativa : {db::SearchAttempt::EndsWith, db::SearchAttempt::Contains}) {
     const staff::TTentativaConsulta t = staff::TentativaConsulta(tentativa, {.nome = nome}, {});
     const QByteArray sql = t.sql.join(QLatin1Char('\n')).replace(QStringLiteral(":Nome"), QStringLiteral("$1")).toUtf8();
     const QByteArray padrao = t.parametros.front().second.value().toString().toUtf8();

@@ -11,7 +11,7 @@
 #include "platform/report/engine/report.h"
 #include "platform/report/preview/pageview.h"
 #include "platform/report/preview/preview.h"
-#include "reports/Ufontedados.h"
+#include "reports/fontedados.h"
 #include "reports/Urelservidores.h"
 
 #include <libpq-fe.h>

@@ -11,7 +11,7 @@
 #include "platform/report/engine/reporterror.h"
 #include "platform/report/preview/pageview.h"
 #include "platform/report/preview/preview.h"
-#include "reports/Uimpressao.h"
+#include "reports/impressao.h"
 
 #include <QApplication>
 #include <QDate>

@@ -6,7 +6,7 @@
 #include "benchutil.h"
 #include "modules.h"
 
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/image/photo.h"
 #include "platform/ui/fieldform.h"
 #include "platform/ui/pictureframe.h"

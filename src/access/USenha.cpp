@@ -2,7 +2,7 @@
 
 #include "access/Ulogin.h"
 #include "access/passwords.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"

@@ -3,9 +3,9 @@
 #include "access/USenha.h"
 #include "access/passwords.h"
 #include "core/Uconfbase.h"
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 #include "core/Udmdados.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/desktop/termination.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/guard.h"
@@ -345,7 +345,7 @@ void TfrmLogin::btEntrarClick() {
   }
   try {
     core::ConfUser::gravarUsuario(EditIdusuario->text());
-  } catch (const ini::IniError& e) {
+  } catch (const files::FileError& e) {
     ui::showError(e.text());  // remembering the code is a convenience: the login goes on
   }
   const QString codigo = EditIdusuario->text();

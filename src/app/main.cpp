@@ -1,6 +1,6 @@
 // Program entry: no command-line options; the start-up sequence does the rest.
 #include "access/Ulogin.h"
-#include "core/Uinicio.h"
+#include "core/inicio.h"
 #include "shell/UPrincipal.h"
 #include "staff/Uservidor.h"
 

@@ -1,6 +1,6 @@
 #include "core/Uconfbase.h"
 
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 #include "core/Udmdados.h"
 #include "platform/desktop/termination.h"
 #include "platform/ui/guard.h"

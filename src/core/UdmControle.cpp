@@ -2,7 +2,7 @@
 
 #include "core/Udmdados.h"
 #include "core/Umensagem.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/desktop/download.h"
 
 #include "platform/db/dataset.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Ucpfcnpj.h"
+#include "core/cpfcnpj.h"
 #include "platform/desktop/download.h"
 
 #include <QObject>
@@ -41,7 +41,7 @@ class TDmControle : public QObject {
 
   // Copies the resource at `endereco` into the file `arquivo`; true when the whole resource
   // arrived, within `tamanhoMaximo` bytes. The file is replaced only then. Throws
-  // desktop::FileError when the file cannot be written.
+  // files::FileError when the file cannot be written.
   bool BaixaArquivo(const QString& endereco, const QString& arquivo,
                     qint64 tamanhoMaximo = desktop::DownloadOptions::kDefaultMaxBytes);
 };

@@ -1,8 +1,8 @@
 #include "core/Udmdados.h"
 
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 #include "core/Umensagem.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/desktop/termination.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/waitnotice.h"

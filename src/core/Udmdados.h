@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Ucpfcnpj.h"
+#include "core/cpfcnpj.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registries/Ucadastro.h"
+#include "registries/cadastro.h"
 
 namespace velorin::registries {
 

@@ -3,7 +3,7 @@
 #include "platform/db/dataset.h"
 #include "platform/files/folders.h"
 #include "platform/ui/datasetmodel.h"
-#include "reports/Uimpressao.h"
+#include "reports/impressao.h"
 
 #include <QDialog>
 #include <QString>

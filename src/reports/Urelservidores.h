@@ -4,7 +4,7 @@
 #include "platform/db/value.h"
 #include "platform/files/folders.h"
 #include "platform/ui/lookupcombo.h"
-#include "reports/Uimpressao.h"
+#include "reports/impressao.h"
 
 #include <QDialog>
 #include <QString>

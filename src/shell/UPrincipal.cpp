@@ -1,9 +1,9 @@
 #include "shell/UPrincipal.h"
 
 #include "core/UdmControle.h"
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 #include "core/Udmdados.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/termination.h"
 #include "platform/ui/guard.h"
@@ -16,7 +16,7 @@
 #include "registries/utipodoc.h"
 #include "reports/UconrelAniversa.h"
 #include "reports/Urelservidores.h"
-#include "shell/Ufiguras.h"
+#include "shell/figuras.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Uferramentas.h"
+#include "shell/ferramentas.h"
 
 #include <QAbstractScrollArea>
 #include <QMainWindow>

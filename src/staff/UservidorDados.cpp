@@ -1,7 +1,7 @@
 #include "staff/UservidorDados.h"
 
 #include "core/UdmControle.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/db/session.h"
 #include "platform/desktop/clock.h"
 

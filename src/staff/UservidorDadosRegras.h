@@ -4,7 +4,7 @@
 // load a servant, the user-name rule, the stamps, the tax number's clean-up, the end of a failed
 // transaction, the file dialogs' filters.
 
-#include "core/Ucpfcnpj.h"
+#include "core/cpfcnpj.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "access/USenha.h"
 #include "access/passwords.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "support/prompt_recorder.h"
 #include "support/widget_input.h"
 

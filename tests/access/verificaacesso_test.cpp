@@ -1,6 +1,6 @@
 #include "core/UdmControle.h"
 #include "core/Udmdados.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "support/mensagem_recorder.h"
 #include "support/modules.h"
 

@@ -1,6 +1,6 @@
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 #include "core/Udmdados.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "support/data_home.h"
 #include "support/files.h"
 

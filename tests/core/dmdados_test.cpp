@@ -1,6 +1,6 @@
 #include "core/Udmdados.h"
-#include "core/Uconfiguracao.h"
-#include "core/Usessao.h"
+#include "core/configuracao.h"
+#include "core/sessao.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/termination.h"
 #include "support/fake_clock.h"

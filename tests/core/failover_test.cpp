@@ -2,7 +2,7 @@
 // the primary with Host listing both: the primary stops, the standby is promoted, and the clerk
 // at the job title screen goes on. Stops and promotes servers while the watch runs: runs alone.
 #include "core/UdmControle.h"
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 #include "core/Udmdados.h"
 #include "registries/Ucargo.h"
 #include "servidores_proprios.h"

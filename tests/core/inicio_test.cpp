@@ -1,5 +1,5 @@
 #include "core/UdmControle.h"
-#include "core/Uinicio.h"
+#include "core/inicio.h"
 #include "platform/desktop/termination.h"
 #include "support/mensagem_recorder.h"
 #include "support/modules.h"

@@ -1,7 +1,7 @@
 // The program's session over TLS, from the settings of Velorin.ini to the connection-failure
 // message, against a server with TLS that the test starts (its own authority and certificates)
 // and the shared test server, which speaks no TLS.
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 #include "core/Udmdados.h"
 #include "servidores_proprios.h"
 #include "support/data_home.h"

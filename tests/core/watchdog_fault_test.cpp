@@ -1,6 +1,6 @@
 // Stops, starts and restarts the shared test server: runs alone.
 #include "core/Udmdados.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/termination.h"
 #include "support/mensagem_recorder.h"

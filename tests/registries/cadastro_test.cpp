@@ -4,7 +4,7 @@
 #include "admin.h"
 #include "core/UdmControle.h"
 #include "core/Udmdados.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "registries/Ucargo.h"
 #include "registries/usecretaria.h"
 #include "registries/usetor.h"

@@ -1,7 +1,7 @@
 // What a printed report says about itself: "Emitido em … às …" is the moment it was prepared,
 // read from the program's clock, not the moment its screen was opened.
 #include "platform/report/engine/datasource.h"
-#include "reports/Uimpressao.h"
+#include "reports/impressao.h"
 #include "support/fake_clock.h"
 #include "support/testdb.h"
 

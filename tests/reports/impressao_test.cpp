@@ -2,8 +2,8 @@
 // `relatorios`, loading, the data source, preview and designer mode.
 #include "platform/report/preview/preview.h"
 #include "platform/report/engine/reporterror.h"
-#include "reports/Ufontedados.h"
-#include "reports/Uimpressao.h"
+#include "reports/fontedados.h"
+#include "reports/impressao.h"
 #include "platform/report/designer/designer.h"
 
 #include <QListWidget>

@@ -3,7 +3,7 @@
 // folder of its own, the boxes recorded, and the printed reports caught at the preview.
 #include "core/Udmdados.h"
 #include "platform/report/engine/prepared.h"
-#include "reports/Uimpressao.h"
+#include "reports/impressao.h"
 #include "support/modules.h"
 #include "support/prompt_recorder.h"
 

@@ -5,7 +5,7 @@
 #include "platform/report/engine/paint.h"
 #include "platform/report/engine/report.h"
 #include "platform/report/engine/textmeasure.h"
-#include "reports/Uimpressao.h"
+#include "reports/impressao.h"
 
 #include <gtest/gtest.h>
 

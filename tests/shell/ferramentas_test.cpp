@@ -1,4 +1,4 @@
-#include "shell/Uferramentas.h"
+#include "shell/ferramentas.h"
 
 #include <gtest/gtest.h>
 

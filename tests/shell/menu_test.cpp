@@ -1,9 +1,9 @@
 #include "core/UdmControle.h"
 #include "core/Udmdados.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/desktop/termination.h"
 #include "shell/UPrincipal.h"
-#include "shell/Uferramentas.h"
+#include "shell/ferramentas.h"
 #include "support/mensagem_recorder.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
@@ -208,10 +208,11 @@ TEST_F(MenuTest, undo_ends_the_process_puts_back_the_previous_executable_and_sta
 
   prompts.answerYes();
   escolher(frm->MenuItem6);
-  ASSERT_TRUE(waitFor([&] { return QFile::exists(marca()); }, 15000)) << "the previous executable was started";
+  // The shell makes the file before it writes the line into it.
+  ASSERT_TRUE(waitFor([&] { return readFile(marca()) == "reiniciado\n"; }, 15000))
+      << "the previous executable was started";
   EXPECT_TRUE(waitFor([&] { return emExecucao.state() == QProcess::NotRunning; }));
   EXPECT_EQ(readFile(frm->Locais.executavel), anterior);
-  EXPECT_EQ(readFile(marca()), QByteArray("reiniciado\n"));
   EXPECT_TRUE(waitFor([&] { return arquivos(atual).isEmpty(); })) << "the command file deletes itself";
   EXPECT_EQ(arquivos(programa), QStringList{QStringLiteral("velorin")});
   EXPECT_EQ(vizinho.state(), QProcess::Running) << "only this process is ended";

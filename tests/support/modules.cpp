@@ -1,6 +1,6 @@
 #include "support/modules.h"
 
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/desktop/termination.h"
 
 namespace velorin::test {

@@ -1,7 +1,7 @@
 // velorin-admin: creates the schema, the first administrator and demonstration data.
 #include "admin.h"
 
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 #include "platform/db/dberror.h"
 
 #include <QCoreApplication>

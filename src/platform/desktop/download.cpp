@@ -36,7 +36,7 @@ bool downloadFile(const QUrl& url, const QString& filePath, const DownloadOption
 
   std::unique_ptr<QNetworkReply> reply(manager.get(request));
   files::AtomicFile file(filePath);
-  std::optional<FileError> fileError;
+  std::optional<files::FileError> fileError;
   bool statusOk = false;
   bool tooLarge = false;
   qint64 received = 0;
@@ -65,7 +65,7 @@ bool downloadFile(const QUrl& url, const QString& filePath, const DownloadOption
         return;
       }
       file.write(chunk);
-    } catch (const FileError& e) {
+    } catch (const files::FileError& e) {
       fileError = e;
       reply->abort();
     }

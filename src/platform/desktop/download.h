@@ -7,9 +7,6 @@
 
 namespace velorin::desktop {
 
-// The one error of a file that cannot be read or written (platform/files).
-using FileError = files::FileError;
-
 struct DownloadOptions {
   QString userAgent;
   // The transfer is given up when no data arrives for this long.
@@ -25,7 +22,7 @@ struct DownloadOptions {
 // the whole resource arrived with a success status: on any failure the target is left as it
 // was (absent or the old file). Uses the system's proxy settings and follows redirects that
 // do not lower security. Returns false when the address cannot be opened, answers with an
-// error status, is larger than options.maxBytes or the transfer breaks off; throws FileError
+// error status, is larger than options.maxBytes or the transfer breaks off; throws files::FileError
 // when the local file cannot be created or written.
 bool downloadFile(const QUrl& url, const QString& filePath, const DownloadOptions& options = {});
 

@@ -180,10 +180,10 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 
 void IniFile::writeStrings(const QString& section, const Entries& entries) {
   const QString native = QDir::toNativeSeparators(m_path);
-  if (m_status == Status::Unreadable) throw IniError(m_path, m_error);
+  if (m_status == Status::Unreadable) throw files::FileError(m_path, m_error);
   for (const auto& [key, value] : entries) {
     if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
-      throw IniError(m_path, QStringLiteral("O valor de %1 não pode ter quebra de linha (arquivo %2).")
+      throw files::FileError(m_path, QStringLiteral("O valor de %1 não pode ter quebra de linha (arquivo %2).")
                                  .arg(key, native));
   }
   const std::vector<Section> before = m_sections;

@@ -12,10 +12,6 @@
 
 namespace velorin::ini {
 
-// A settings file that could not be read or written is a file error like any other; the text
-// names the file.
-using IniError = files::FileError;
-
 // An INI file: `[Section]` header lines and `key=value` lines, values as plain text after the
 // first `=`. Sections and keys are matched without regard to letter case; a repeated key reads
 // as its first occurrence. Keys keep the order in which they were first written, and lines the
@@ -48,7 +44,7 @@ class IniFile {
   void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
 
   // Sets one value and saves the file; creates the file and the section when missing.
-  // Throws IniError when the file cannot be saved, or was unreadable (it is never overwritten
+  // Throws files::FileError when the file cannot be saved, or was unreadable (it is never overwritten
   // then, so nothing it held is lost), or a value holds a line break. The content in memory
   // is left as it was when the save fails.
   void writeString(const QString& section, const QString& key, const QString& value);

@@ -1,7 +1,7 @@
 #include "staff/cadastro/UservidorCadastro.h"
 
 #include "core/UdmControle.h"
-#include "platform/desktop/folders.h"
+#include "platform/files/folders.h"
 #include "platform/ui/fieldform.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
@@ -10,7 +10,7 @@
 #include "registries/Ucargo.h"
 #include "registries/usecretaria.h"
 #include "registries/usetor.h"
-#include "reports/Ufontedados.h"
+#include "reports/fontedados.h"
 #include "staff/UservidorColuna.h"
 #include "staff/UservidorDados.h"
 #include "staff/cadastro/UservidorCadastroRegras.h"
@@ -356,7 +356,7 @@ void TPaginaCadastro::BtBuscarClick() {
 
 void TPaginaCadastro::btImprimirClick() {
   db::Session& sessao = m_dados.sqlServidores->session();
-  if (!Impressao) Impressao = std::make_unique<reports::TImpressao>(sessao, desktop::programFolder(), this);
+  if (!Impressao) Impressao = std::make_unique<reports::TImpressao>(sessao, files::programFolder(), this);
   m_dados.DsServidores->restorePending();  // a change kept across a lost connection is printed too
   // With no record loaded yet the sheet prints empty, from a result with the same columns.
   db::Dataset vazio(sessao);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/Uimpressao.h"
+#include "reports/impressao.h"
 #include "staff/cadastro/UservidorCep.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "staff/cadastro/UservidorCep.h"
 
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 #include "platform/desktop/ceplookup.h"
 #include "staff/cadastro/UservidorCepRegras.h"
 

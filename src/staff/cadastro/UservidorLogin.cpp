@@ -2,9 +2,9 @@
 
 #include "access/USenha.h"
 #include "core/UdmControle.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/db/dataset.h"
-#include "platform/desktop/filetransfer.h"
+#include "platform/files/wholefile.h"
 #include "platform/desktop/termination.h"
 #include "platform/image/photo.h"
 #include "platform/ui/datebox.h"
@@ -196,9 +196,9 @@ void TAbaLogin::btCarregarImagemClick() {
   const QString arquivo =
       ui::openFileName(QStringLiteral("Carregar Emagem"), {}, FiltroDialogo(QStringLiteral("Files | *.jpg;*.Jpeg")));
   if (arquivo.isEmpty()) return;
-  const std::optional<QByteArray> conteudo = desktop::readWholeFile(arquivo);
+  const std::optional<QByteArray> conteudo = files::readWholeFile(arquivo);
   // Refused through the general error report; the photo stays as it was.
-  if (const QString motivo = MotivoRecusaFoto(arquivo, *conteudo); !motivo.isEmpty()) throw desktop::FileError(motivo);
+  if (const QString motivo = MotivoRecusaFoto(arquivo, *conteudo); !motivo.isEmpty()) throw files::FileError(motivo);
   m_dados.sqlServidores->setValue(kFoto, image::encodePhoto(*conteudo));
 }
 

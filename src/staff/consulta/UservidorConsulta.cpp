@@ -4,8 +4,10 @@
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/fieldform.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/keypreview.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/radiogroup.h"
+#include "platform/ui/searchkeys.h"
 #include "platform/ui/window.h"
 #include "staff/UservidorDados.h"
 #include "staff/UservidorDadosRegras.h"
@@ -41,7 +43,6 @@ const QString kOrdemNome = QStringLiteral("nome");
 const QString kSemFiltro = QStringLiteral("sem");
 const QString kComFiltro = QStringLiteral("com");
 
-bool ehEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 QLineEdit* caixa(const char* nome, int limite = 0) {
   auto* e = new QLineEdit;
@@ -215,20 +216,7 @@ TFiltroConsulta TPaginaConsulta::FiltroAtual() const {
 
 void TPaginaConsulta::btEncontrarClick() {
   const TFiltroConsulta filtro = FiltroAtual();
-  sqlconServ->close();
-  try {
-    ConsultaServidores(filtro, ConfereCPFCNPJ, [this](const TTentativaConsulta& t) {
-      sqlconServ->close();
-      sqlconServ->query().clear();
-      sqlconServ->query().setSql(t.sql);
-      for (const auto& [nome, valor] : t.parametros) sqlconServ->setParam(nome, valor);
-      sqlconServ->open();
-      return !sqlconServ->isEmpty();
-    });
-  } catch (...) {
-    sqlconServ->close();  // a failed search leaves no list behind
-    throw;
-  }
+  ConsultaServidores(*sqlconServ, filtro, ConfereCPFCNPJ);
 }
 
 void TPaginaConsulta::TextoMudou() {
@@ -260,29 +248,19 @@ void TPaginaConsulta::DBGrid1DblClick() {
 }
 
 bool TPaginaConsulta::CaixaKeyDown(QKeyEvent* key) {
-  if (ehEnter(key)) {
+  if (ui::isEnterKey(key)) {
     btEncontrarClick();
     return true;
   }
-  if (key->key() != Qt::Key_Down || !sqlconServ->isOpen()) return false;
-  DBGrid1->setFocus();
-  if (DBGrid1->hasRows()) {
-    const int linha = std::max(0, sqlconServ->currentRow());
-    DBGrid1->setCurrentIndex(DBGrid1->datasetModel()->index(linha, 0));
-  }
-  return true;
+  return ui::searchBoxKeyDown(key, *DBGrid1);
 }
 
 bool TPaginaConsulta::DBGrid1KeyDown(QKeyEvent* key) {
-  if (ehEnter(key)) {
+  if (ui::isEnterKey(key)) {
     DBGrid1DblClick();
     return true;
   }
-  if (key->key() == Qt::Key_Up && sqlconServ->isOpen() && sqlconServ->currentRow() <= 0) {
-    EditNome->setFocus();
-    return true;
-  }
-  return false;
+  return ui::searchGridKeyDown(key, *DBGrid1, *EditNome);
 }
 
 bool TPaginaConsulta::eventFilter(QObject* watched, QEvent* event) {
@@ -294,7 +272,7 @@ bool TPaginaConsulta::eventFilter(QObject* watched, QEvent* event) {
       consumida = DBGrid1KeyDown(key);
     } else if (watched == btEncontrar) {
       // The focused button takes Enter as a click, as Space.
-      if (ehEnter(key)) {
+      if (ui::isEnterKey(key)) {
         btEncontrarClick();
         consumida = true;
       }

@@ -1,5 +1,7 @@
 #include "staff/consulta/UservidorConsultaRegras.h"
 
+#include "platform/db/dataset.h"
+
 #include <array>
 
 namespace velorin::staff {
@@ -7,7 +9,7 @@ namespace velorin::staff {
 namespace {
 
 // The first line of each attempt; "Quadro" tells which attempt produced the list.
-const std::array<QString, kTentativasConsulta> kPrimeiraLinha{
+const std::array<QString, 2> kPrimeiraLinha{
     QStringLiteral("select codigo,nome,apelido,case WHEN efetivo_simnao='S' THEN 'Efetivo'WHEN efetivo_simnao='N' "
                    "THEN 'Não Efetivo'end AS QUADRO from servidores where nome like :Nome "),
     QStringLiteral("select codigo,nome,apelido,case WHEN efetivo_simnao='S' THEN 'SIM EFETIVO'WHEN "
@@ -28,16 +30,15 @@ QString linhaOrdem(TOrdemConsulta ordem) {
 
 }  // namespace
 
-QString PadraoNomeConsulta(int tentativa, const QString& nome) {
-  QString texto = nome;
-  texto.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  return tentativa == 0 ? QStringLiteral("%%") + texto : QLatin1Char('%') + texto + QLatin1Char('%');
+db::NameSearch BuscaNomeConsulta(const QString& nome) {
+  return db::NameSearch(nome, {.endsWithPrefix = QStringLiteral("%%")});
 }
 
-TTentativaConsulta TentativaConsulta(int tentativa, const TFiltroConsulta& filtro, const TFormataCPF& formataCPF) {
+TTentativaConsulta TentativaConsulta(db::SearchAttempt tentativa, const TFiltroConsulta& filtro,
+                                     const TFormataCPF& formataCPF) {
   TTentativaConsulta t;
-  t.sql.append(kPrimeiraLinha.at(static_cast<size_t>(tentativa)));
-  t.parametros.emplace_back(QStringLiteral("Nome"), db::Param::text(PadraoNomeConsulta(tentativa, filtro.nome)));
+  t.sql.append(kPrimeiraLinha.at(tentativa == db::SearchAttempt::EndsWith ? 0 : 1));
+  t.parametros.emplace_back(QStringLiteral("Nome"), db::Param::text(BuscaNomeConsulta(filtro.nome).pattern(tentativa)));
   const auto clausula = [&t](const char* linha, const char* parametro, const db::Param& valor) {
     t.sql.append(QString::fromLatin1(linha));
     t.parametros.emplace_back(QString::fromLatin1(parametro), valor);
@@ -54,10 +55,13 @@ TTentativaConsulta TentativaConsulta(int tentativa, const TFiltroConsulta& filtr
   return t;
 }
 
-void ConsultaServidores(const TFiltroConsulta& filtro, const TFormataCPF& formataCPF,
-                        const std::function<bool(const TTentativaConsulta&)>& abre) {
-  for (int tentativa = 0; tentativa < kTentativasConsulta; ++tentativa)
-    if (abre(TentativaConsulta(tentativa, filtro, formataCPF))) return;
+db::SearchAttempt ConsultaServidores(db::Dataset& lista, const TFiltroConsulta& filtro, const TFormataCPF& formataCPF) {
+  return db::openNameSearch(lista, BuscaNomeConsulta(filtro.nome),
+                            [&](db::Query& q, db::SearchAttempt tentativa, const QString&) {
+                              const TTentativaConsulta t = TentativaConsulta(tentativa, filtro, formataCPF);
+                              q.setSql(t.sql);
+                              for (const auto& [nome, valor] : t.parametros) q.setParam(nome, valor);
+                            });
 }
 
 }  // namespace velorin::staff

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/namesearch.h"
 #include "platform/db/value.h"
 
 #include <QString>
@@ -37,22 +38,19 @@ struct TTentativaConsulta {
 // was told what is wrong with it (the page passes ConfereCPFCNPJ).
 using TFormataCPF = std::function<QString(const QString& digitado)>;
 
-// The two attempts: 0 lists the names that end with the name text, 1 those that contain it.
-constexpr int kTentativasConsulta = 2;
-
-// The name pattern of an attempt. "%" and "_" typed by the user stay wildcards; a backslash is
-// matched as itself (LIKE would take it as its escape character, and refuse a text ending with
-// one).
-QString PadraoNomeConsulta(int tentativa, const QString& nome);
+// The name search of the page: the first attempt lists the names that end with the name text
+// ("%%" before it), the second those that contain it. "%" and "_" typed stay wildcards; a
+// backslash is matched as itself.
+db::NameSearch BuscaNomeConsulta(const QString& nome);
 
 // The statement of one attempt: its first line with the name pattern, a line for each filter
 // that holds something, in the order of the page, then the order line. `formataCPF` is asked for
 // the CPF box's value whenever the box is not empty, once per attempt built.
-TTentativaConsulta TentativaConsulta(int tentativa, const TFiltroConsulta& filtro, const TFormataCPF& formataCPF);
+TTentativaConsulta TentativaConsulta(db::SearchAttempt tentativa, const TFiltroConsulta& filtro,
+                                     const TFormataCPF& formataCPF);
 
-// The search: the first attempt, and the second only when `abre` found no row with the first.
-// `abre` runs an attempt and tells whether it returned a row.
-void ConsultaServidores(const TFiltroConsulta& filtro, const TFormataCPF& formataCPF,
-                        const std::function<bool(const TTentativaConsulta&)>& abre);
+// Opens the page's list on the search: the first attempt, and the second only when the first
+// found no row. A failure leaves the list closed. The attempt whose rows are listed.
+db::SearchAttempt ConsultaServidores(db::Dataset& lista, const TFiltroConsulta& filtro, const TFormataCPF& formataCPF);
 
 }  // namespace velorin::staff

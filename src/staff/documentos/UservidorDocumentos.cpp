@@ -4,8 +4,8 @@
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/desktop/fileactions.h"
-#include "platform/desktop/filetransfer.h"
-#include "platform/desktop/workfile.h"
+#include "platform/files/wholefile.h"
+#include "platform/files/workfile.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/progressdialog.h"
@@ -62,12 +62,6 @@ QIcon iconeLupa() {
 }
 
 }  // namespace
-
-QString NomeExportacao(const QVariant& nome, const QVariant& ext) {
-  static const QRegularExpression extensao(QStringLiteral("^\\.[A-Za-z0-9]{1,3}$"));
-  const QString e = ext.toString();
-  return desktop::safeFileName(nome.toString()) + (extensao.match(e).hasMatch() ? e : ExtensaoDocumento);
-}
 
 TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(parent), m_dados(dados) {
   setObjectName(QStringLiteral("TabDocs"));
@@ -251,12 +245,12 @@ void TPaginaDocs::AnexaDocumento() {
   const QString arquivo = ui::openFileName(QStringLiteral("Carregar Documento"), {}, FiltroDialogo(kFiltroDocumento));
   if (arquivo.isEmpty() || m_dados.Codigo() <= 0) return;
   std::optional<ui::ProgressDialog> progresso;
-  desktop::TransferProgress andamento;
+  files::TransferProgress andamento;
   if (QFileInfo(arquivo).size() >= kDocumentoGrande) {
     progresso.emplace(sqlDocumentos->session(), window(), QStringLiteral("Anexar Documento"));
     andamento = [&](qint64 feito, qint64 total) { return progresso->fileProgress(QStringLiteral("Lendo o arquivo"), feito, total); };
   }
-  const std::optional<QByteArray> conteudo = desktop::readWholeFile(arquivo, andamento);
+  const std::optional<QByteArray> conteudo = files::readWholeFile(arquivo, andamento);
   if (!conteudo) return;
   if (const QString motivo = MotivoRecusaDocumento(*conteudo); !motivo.isEmpty()) {
     progresso.reset();
@@ -302,7 +296,7 @@ QString TPaginaDocs::GravaArquivo(const QString& titulo, const QString& caminho)
   const QString nome = sqlDocumentos->value(QStringLiteral("nome")).toString();
   QByteArray copia;
   std::optional<ui::ProgressDialog> progresso;
-  desktop::TransferProgress andamento;
+  files::TransferProgress andamento;
   if (bytes.size() >= kDocumentoGrande) {
     // Events run between the pieces of a large file, and a lost connection closes the dataset and
     // frees its result: the bytes written are a copy of their own.
@@ -312,8 +306,8 @@ QString TPaginaDocs::GravaArquivo(const QString& titulo, const QString& caminho)
     andamento = [&](qint64 feito, qint64 total) { return progresso->fileProgress(QStringLiteral("Gravando o arquivo"), feito, total); };
   }
   if (caminho.isEmpty())
-    return desktop::writeWorkFile(nome, ExtensaoDocumento, bytes, andamento);
-  return desktop::writeWholeFile(caminho, bytes, andamento) ? caminho : QString();
+    return files::writeWorkFile(nome, ExtensaoDocumento, bytes, andamento);
+  return files::writeWholeFile(caminho, bytes, andamento) ? caminho : QString();
 }
 
 void TPaginaDocs::VisualizarViaWindowsClick() {

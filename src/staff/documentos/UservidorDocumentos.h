@@ -23,9 +23,6 @@ namespace velorin::staff {
 
 class TServidorDados;
 
-// The name an export proposes: the type name and the extension ("RG.pdf"), made safe.
-QString NomeExportacao(const QVariant& nome, const QVariant& ext);
-
 // The documents page of the staff record screen: the current servant's filed documents (PDF files
 // with the place of the paper in the archive), listed, searched by type name, attached, opened,
 // exported, printed and deleted. Reached only for a stored servant.

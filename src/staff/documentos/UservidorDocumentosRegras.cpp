@@ -2,15 +2,23 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
+#include "platform/files/workfile.h"
 #include "staff/UservidorDadosRegras.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace velorin::staff {
 
-QStringList SqlListaDocumentos(int tentativa, bool comFiltro) {
+QString NomeExportacao(const QVariant& nome, const QVariant& ext) {
+  static const QRegularExpression extensao(QStringLiteral("^\\.[A-Za-z0-9]{1,3}$"));
+  const QString e = ext.toString();
+  return files::safeFileName(nome.toString()) + (extensao.match(e).hasMatch() ? e : ExtensaoDocumento);
+}
+
+QStringList SqlListaDocumentos(db::SearchAttempt tentativa, bool comFiltro) {
   QStringList linhas{
-      tentativa == 1
+      tentativa == db::SearchAttempt::EndsWith
           ? QStringLiteral("select idgeral,nome,data,ext,n_corredor,n_pasta,n_prateleira  from docs  where idsvr =:p1 ")
           : QStringLiteral("select idgeral,nome,data,ext,n_corredor,n_pasta,n_prateleira from docs  where idsvr =:p1 ")};
   if (comFiltro) linhas << QStringLiteral(" and nome ilike :p2 ");
@@ -18,25 +26,18 @@ QStringList SqlListaDocumentos(int tentativa, bool comFiltro) {
   return linhas;
 }
 
-QString PadraoListaDocumentos(const QString& filtro, int tentativa) {
-  // A lone backslash would end the pattern in an escape and fail the statement.
-  QString texto = filtro;
-  texto.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  return tentativa == 1 ? QStringLiteral("%%") + texto : QLatin1Char('%') + texto + QLatin1Char('%');
+db::NameSearch BuscaDocumentos(const QString& filtro) {
+  return db::NameSearch(filtro, {.endsWithPrefix = QStringLiteral("%%"), .onceWithoutText = true});
 }
 
 void ListaDocumentos(db::Dataset& sqlcondoc, int servidor, const QString& filtro) {
   const bool comFiltro = !filtro.isEmpty();
-  for (int tentativa = 1; tentativa <= 2; ++tentativa) {
-    sqlcondoc.close();
-    sqlcondoc.query().clear();
-    sqlcondoc.query().setSql(SqlListaDocumentos(tentativa, comFiltro));
-    sqlcondoc.setParam(QStringLiteral("p1"), db::Param::integer(servidor));
-    if (comFiltro) sqlcondoc.setParam(QStringLiteral("p2"), db::Param::text(PadraoListaDocumentos(filtro, tentativa)));
-    sqlcondoc.open();
-    // Without a filter the second attempt is the same statement.
-    if (!sqlcondoc.isEmpty() || !comFiltro) return;
-  }
+  db::openNameSearch(sqlcondoc, BuscaDocumentos(filtro),
+                     [&](db::Query& q, db::SearchAttempt tentativa, const QString& padrao) {
+                       q.setSql(SqlListaDocumentos(tentativa, comFiltro));
+                       q.setParam(QStringLiteral("p1"), db::Param::integer(servidor));
+                       if (comFiltro) q.setParam(QStringLiteral("p2"), db::Param::text(padrao));
+                     });
 }
 
 QString SqlNovoDocumento() { return QStringLiteral("select * from docs where idgeral=-1"); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/namesearch.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -15,15 +17,19 @@ namespace velorin::staff {
 // The extension of every filed document and of its work file.
 inline const QString ExtensaoDocumento = QStringLiteral(".pdf");
 
+// The name an export proposes: the type name and the extension ("RG.pdf"), made safe for any
+// file system.
+QString NomeExportacao(const QVariant& nome, const QVariant& ext);
+
 // ---- The list ------------------------------------------------------------------------------------
 
 // The lines of the list of a servant's documents (`sqlcondoc`): the seven short columns, never the
-// file. Attempt 1 finds the names that end with the filter, attempt 2 those that contain it;
-// without a filter both list every document. Newest first.
-QStringList SqlListaDocumentos(int tentativa, bool comFiltro);
-// The pattern `p2` of an attempt: "%%" and the filter, or "%", the filter and "%". "%" and "_"
-// typed act as wildcards; a backslash stands for itself.
-QString PadraoListaDocumentos(const QString& filtro, int tentativa);
+// file. The first attempt finds the names that end with the filter, the second those that
+// contain it; without a filter one attempt lists every document. Newest first.
+QStringList SqlListaDocumentos(db::SearchAttempt tentativa, bool comFiltro);
+// The name search of the list: the pattern `p2` is "%%" and the filter, or "%", the filter and
+// "%" (ilike); "%" and "_" typed act as wildcards, a backslash stands for itself.
+db::NameSearch BuscaDocumentos(const QString& filtro);
 // Opens `sqlcondoc` on the servant's documents whose type name fits the filter: the names that
 // end with it, or, when there is none, those that contain it.
 void ListaDocumentos(db::Dataset& sqlcondoc, int servidor, const QString& filtro);

@@ -160,7 +160,7 @@ TEST(CommandFile, is_written_whole_and_runs_detached_in_its_working_folder_then_
 TEST(CommandFile, an_unwritable_place_is_a_file_error_and_leaves_nothing) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("sem pasta/Iniciar.sh"));
-  EXPECT_THROW(desktop::writeCommandFile(file, QStringLiteral("#!/bin/sh\n")), desktop::FileError);
+  EXPECT_THROW(desktop::writeCommandFile(file, QStringLiteral("#!/bin/sh\n")), velorin::files::FileError);
   EXPECT_FALSE(QFile::exists(file));
 }
 

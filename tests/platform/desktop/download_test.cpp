@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 using velorin::desktop::downloadFile;
-using velorin::desktop::FileError;
+using velorin::files::FileError;
 
 namespace {
 

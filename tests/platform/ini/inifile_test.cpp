@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-using velorin::ini::IniError;
+using velorin::files::FileError;
 using velorin::ini::IniFile;
 
 namespace {
@@ -80,7 +80,7 @@ TEST_P(DamagedIniTest, reads_defaults_and_never_loses_what_the_file_held) {
             QStringLiteral("padrão"));
   if (GetParam().status == IniFile::Status::Unreadable) {
     EXPECT_TRUE(ini.errorText().contains(QDir::toNativeSeparators(path()))) << ini.errorText().toStdString();
-    EXPECT_THROW(ini.writeString(QStringLiteral("Config"), QStringLiteral("Server"), QStringLiteral("x")), IniError);
+    EXPECT_THROW(ini.writeString(QStringLiteral("Config"), QStringLiteral("Server"), QStringLiteral("x")), FileError);
     EXPECT_EQ(bytes(), GetParam().content);
   } else {
     ini.writeString(QStringLiteral("Config"), QStringLiteral("Server"), QStringLiteral("x"));
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(IniFileTest, a_failed_save_changes_neither_disk_nor_memory) {
   put("[Config]\nServer=a\n", QStringLiteral("blocker"));
   IniFile ini(path(QStringLiteral("blocker/Teste.ini")));  // the folder is a file: cannot be created
-  EXPECT_THROW(ini.writeString(QStringLiteral("Config"), QStringLiteral("Server"), QStringLiteral("b")), IniError);
+  EXPECT_THROW(ini.writeString(QStringLiteral("Config"), QStringLiteral("Server"), QStringLiteral("b")), FileError);
   EXPECT_FALSE(ini.hasKey(QStringLiteral("Config"), QStringLiteral("Server")));
 
   put("[Config]\nServer=a\n");
@@ -110,7 +110,7 @@ TEST_F(IniFileTest, a_failed_save_changes_neither_disk_nor_memory) {
   try {
     ok.writeString(QStringLiteral("Config"), QStringLiteral("Server"), QStringLiteral("b\nPort=1"));
     FAIL() << "a value with a line break was written";
-  } catch (const IniError& e) {
+  } catch (const FileError& e) {
     EXPECT_TRUE(e.text().contains(QStringLiteral("Server")));
   }
   EXPECT_EQ(bytes(), QByteArray("[Config]\nServer=a\n"));
@@ -121,7 +121,7 @@ TEST_F(IniFileTest, a_directory_in_place_of_the_file_is_reported_by_name) {
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Teste.ini")));
   IniFile ini(path());
   EXPECT_EQ(ini.status(), IniFile::Status::Unreadable);
-  EXPECT_THROW(ini.writeString(QStringLiteral("Config"), QStringLiteral("Server"), QStringLiteral("b")), IniError);
+  EXPECT_THROW(ini.writeString(QStringLiteral("Config"), QStringLiteral("Server"), QStringLiteral("b")), FileError);
 }
 
 }  // namespace

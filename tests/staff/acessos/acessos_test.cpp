@@ -7,7 +7,7 @@
 #include "access/USenha.h"
 #include "access/Ulogin.h"
 #include "access/passwords.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/desktop/termination.h"
 #include "platform/ui/tabpages.h"
 #include "platform/ui/window.h"

@@ -12,6 +12,7 @@ using namespace velorin;
 using staff::TFiltroConsulta;
 using staff::TOrdemConsulta;
 using staff::TTentativaConsulta;
+using db::SearchAttempt;
 
 const QString kPrimeira = QStringLiteral(
     "select codigo,nome,apelido,case WHEN efetivo_simnao='S' THEN 'Efetivo'WHEN efetivo_simnao='N' THEN 'Não "
@@ -44,8 +45,8 @@ TEST(RegrasConsulta, each_attempt_starts_with_its_line_and_pattern_and_ends_with
   for (const auto& o : ordens) {
     SCOPED_TRACE(o.linha);
     TFiltroConsulta f{.nome = QStringLiteral("SILVA"), .ordem = o.ordem};
-    const TTentativaConsulta a = staff::TentativaConsulta(0, f, semCPF);
-    const TTentativaConsulta b = staff::TentativaConsulta(1, f, semCPF);
+    const TTentativaConsulta a = staff::TentativaConsulta(SearchAttempt::EndsWith, f, semCPF);
+    const TTentativaConsulta b = staff::TentativaConsulta(SearchAttempt::Contains, f, semCPF);
     EXPECT_EQ(a.sql, (QStringList{kPrimeira, QString::fromLatin1(o.linha)}));
     EXPECT_EQ(b.sql, (QStringList{kSegunda, QString::fromLatin1(o.linha)}));
     EXPECT_EQ(parametros(a), QStringList{QStringLiteral("Nome=text:%%SILVA")});
@@ -70,8 +71,8 @@ TEST(RegrasConsulta, the_name_is_a_like_pattern_whose_backslash_is_only_text) {
   };
   for (const auto& c : casos) {
     const QString nome = QString::fromUtf8(c.nome);
-    EXPECT_EQ(staff::PadraoNomeConsulta(0, nome), QString::fromUtf8(c.primeira)) << c.nome;
-    EXPECT_EQ(staff::PadraoNomeConsulta(1, nome), QString::fromUtf8(c.segunda)) << c.nome;
+    EXPECT_EQ(staff::BuscaNomeConsulta(nome).pattern(SearchAttempt::EndsWith), QString::fromUtf8(c.primeira)) << c.nome;
+    EXPECT_EQ(staff::BuscaNomeConsulta(nome).pattern(SearchAttempt::Contains), QString::fromUtf8(c.segunda)) << c.nome;
   }
 }
 
@@ -92,10 +93,10 @@ TEST_P(FiltrosConsulta, each_filter_that_holds_something_adds_its_line_and_value
     cpfs << digitado;
     return QStringLiteral("529.982.247-25");
   };
-  for (int tentativa : {0, 1}) {
-    SCOPED_TRACE(tentativa);
+  for (const SearchAttempt tentativa : {SearchAttempt::EndsWith, SearchAttempt::Contains}) {
+    SCOPED_TRACE(static_cast<int>(tentativa));
     const TTentativaConsulta t = staff::TentativaConsulta(tentativa, c.filtro, formata);
-    QStringList esperadas{tentativa == 0 ? kPrimeira : kSegunda};
+    QStringList esperadas{tentativa == SearchAttempt::EndsWith ? kPrimeira : kSegunda};
     esperadas << c.linhas << QStringLiteral(" order by codigo");
     EXPECT_EQ(t.sql, esperadas);
     QStringList p = parametros(t);
@@ -142,16 +143,14 @@ TEST(RegrasConsulta, the_second_attempt_runs_only_when_the_first_finds_nothing_a
     SCOPED_TRACE(primeiraAcha);
     int formatados = 0;
     QStringList abertas;
-    staff::ConsultaServidores(
-        f,
-        [&](const QString&) {
-          ++formatados;
-          return QString();
-        },
-        [&](const TTentativaConsulta& t) {
-          abertas << t.sql.first();
-          return primeiraAcha;
-        });
+    const auto formata = [&](const QString&) {
+      ++formatados;
+      return QString();
+    };
+    staff::BuscaNomeConsulta(f.nome).run([&](SearchAttempt tentativa, const QString&) {
+      abertas << staff::TentativaConsulta(tentativa, f, formata).sql.first();
+      return primeiraAcha;
+    });
     EXPECT_EQ(abertas, primeiraAcha ? QStringList{kPrimeira} : (QStringList{kPrimeira, kSegunda}));
     EXPECT_EQ(formatados, abertas.size());
   }

@@ -28,12 +28,23 @@ TEST(RegrasDocs, the_list_statement_of_each_attempt) {
       QStringLiteral("select idgeral,nome,data,ext,n_corredor,n_pasta,n_prateleira from docs  where idsvr =:p1 ");
   const QString filtro = QStringLiteral(" and nome ilike :p2 ");
   const QString ordem = QStringLiteral(" order by idgeral desc ");
-  EXPECT_EQ(staff::SqlListaDocumentos(1, true), (QStringList{comeco1, filtro, ordem}));
-  EXPECT_EQ(staff::SqlListaDocumentos(2, true), (QStringList{comeco2, filtro, ordem}));
-  EXPECT_EQ(staff::SqlListaDocumentos(1, false), (QStringList{comeco1, ordem}));
-  EXPECT_EQ(staff::PadraoListaDocumentos(QStringLiteral("rg"), 1), QStringLiteral("%%rg"));
-  EXPECT_EQ(staff::PadraoListaDocumentos(QStringLiteral("rg"), 2), QStringLiteral("%rg%"));
-  EXPECT_EQ(staff::PadraoListaDocumentos(QStringLiteral("a\\b_%"), 1), QStringLiteral("%%a\\\\b_%"));
+  using db::SearchAttempt;
+  EXPECT_EQ(staff::SqlListaDocumentos(SearchAttempt::EndsWith, true), (QStringList{comeco1, filtro, ordem}));
+  EXPECT_EQ(staff::SqlListaDocumentos(SearchAttempt::Contains, true), (QStringList{comeco2, filtro, ordem}));
+  EXPECT_EQ(staff::SqlListaDocumentos(SearchAttempt::EndsWith, false), (QStringList{comeco1, ordem}));
+  EXPECT_EQ(staff::BuscaDocumentos(QStringLiteral("rg")).pattern(SearchAttempt::EndsWith), QStringLiteral("%%rg"));
+  EXPECT_EQ(staff::BuscaDocumentos(QStringLiteral("rg")).pattern(SearchAttempt::Contains), QStringLiteral("%rg%"));
+  EXPECT_EQ(staff::BuscaDocumentos(QStringLiteral("a\\b_%")).pattern(SearchAttempt::EndsWith),
+            QStringLiteral("%%a\\\\b_%"));
+}
+
+TEST(ArquivosDocs, the_name_an_export_proposes_is_made_safe) {
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("Título de Eleitor"), QStringLiteral(".pdf")),
+            QStringLiteral("Título de Eleitor.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG/CPF"), QStringLiteral(".pdf")), QStringLiteral("RG_CPF.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("CON"), QStringLiteral(".pdf")), QStringLiteral("_CON.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QVariant(), QVariant()), QStringLiteral("Documento.pdf"));
+  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG"), QStringLiteral("/..")), QStringLiteral("RG.pdf"));
 }
 
 TEST(RegrasDocs, the_files_refused) {
@@ -90,7 +101,7 @@ struct Busca {
   const char* name;
   QString filtro;
   QStringList nomes;  // in the order listed
-  int tentativa;      // the attempt that listed them
+  db::SearchAttempt tentativa;  // the attempt that listed them
 };
 void PrintTo(const Busca& b, std::ostream* os) { *os << b.name; }
 
@@ -118,16 +129,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Busca{"empty_lists_all_of_the_servant", QString(),
               {QStringLiteral("Título de Eleitor"), QStringLiteral("CERTIDAO DE NASCIMENTO"), QStringLiteral("RG"),
-               QStringLiteral("CPF"), QStringLiteral("RG")},
-              1},
+               QStringLiteral("CPF"), QStringLiteral("RG")}, db::SearchAttempt::EndsWith},
         Busca{"lower_case_finds_the_name_that_ends_with_it", QStringLiteral("rg"),
-              {QStringLiteral("RG"), QStringLiteral("RG")}, 1},
-        Busca{"the_end_of_a_name_in_other_letters", QStringLiteral("ELEITOR"), {QStringLiteral("Título de Eleitor")}, 1},
+              {QStringLiteral("RG"), QStringLiteral("RG")}, db::SearchAttempt::EndsWith},
+        Busca{"the_end_of_a_name_in_other_letters", QStringLiteral("ELEITOR"), {QStringLiteral("Título de Eleitor")}, db::SearchAttempt::EndsWith},
         Busca{"a_middle_part_found_by_the_second_attempt", QStringLiteral("nasc"),
-              {QStringLiteral("CERTIDAO DE NASCIMENTO")}, 2},
-        Busca{"a_typed_underscore_is_a_wildcard", QStringLiteral("_g"), {QStringLiteral("RG"), QStringLiteral("RG")}, 1},
-        Busca{"a_backslash_is_only_a_character", QStringLiteral("\\"), {}, 2},
-        Busca{"nothing_that_fits", QStringLiteral("CNH"), {}, 2}),
+              {QStringLiteral("CERTIDAO DE NASCIMENTO")}, db::SearchAttempt::Contains},
+        Busca{"a_typed_underscore_is_a_wildcard", QStringLiteral("_g"), {QStringLiteral("RG"), QStringLiteral("RG")}, db::SearchAttempt::EndsWith},
+        Busca{"a_backslash_is_only_a_character", QStringLiteral("\\"), {}, db::SearchAttempt::Contains},
+        Busca{"nothing_that_fits", QStringLiteral("CNH"), {}, db::SearchAttempt::Contains}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Docs, a_document_is_stored_byte_for_byte_with_its_place_in_the_archive) {

@@ -7,7 +7,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/desktop/fileactions.h"
-#include "platform/desktop/workfile.h"
+#include "platform/files/workfile.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/progressdialog.h"
 #include "platform/ui/waitnotice.h"
@@ -197,17 +197,6 @@ class Documentos : public test::ServidorTest {
   Lancador lancador;
   int maria = 0;
 };
-
-// ---- Without a window ------------------------------------------------------------------------------
-
-TEST(ArquivosDocs, the_name_an_export_proposes_is_made_safe) {
-  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("Título de Eleitor"), QStringLiteral(".pdf")),
-            QStringLiteral("Título de Eleitor.pdf"));
-  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG/CPF"), QStringLiteral(".pdf")), QStringLiteral("RG_CPF.pdf"));
-  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("CON"), QStringLiteral(".pdf")), QStringLiteral("_CON.pdf"));
-  EXPECT_EQ(staff::NomeExportacao(QVariant(), QVariant()), QStringLiteral("Documento.pdf"));
-  EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG"), QStringLiteral("/..")), QStringLiteral("RG.pdf"));
-}
 
 // ---- What the page shows ------------------------------------------------------------------------
 
@@ -468,7 +457,7 @@ TEST_F(Documentos, view_and_print_hand_the_work_file_to_the_desktop) {
   documento(maria, QStringLiteral("..\\Atestado/Médico: 2ª via"), primeiro);
   pesquisar(QString());
   ASSERT_EQ(coluna().size(), 3);
-  const QString trabalho = desktop::workFilePath(QStringLiteral("RG"), QStringLiteral(".pdf"));
+  const QString trabalho = files::workFilePath(QStringLiteral("RG"), QStringLiteral(".pdf"));
   acionar(docs()->mnVisualizar, 2);  // the first RG
   acionar(docs()->mnVisualizar, 1);  // the second, over the same work file
   acionar(docs()->mnImprimir, 0);

@@ -72,7 +72,7 @@ struct ConfConexao {
   // Absent keys (and a missing or unreadable file) read as their defaults; never throws.
   static ConfConexao ler(const QString& caminho);
   // Writes the seven keys of [Config] in their order with one save, readable by the owner only.
-  // Throws ini::IniError naming the file when it cannot be written.
+  // Throws files::FileError naming the file when it cannot be written.
   void gravar(const QString& caminho) const;
 };
 
@@ -85,7 +85,7 @@ struct ConfUser {
   // The remembered code: empty when the file or the key is missing, or the value is not a
   // code of at most 9 digits (a damaged file).
   static QString lerUsuario();
-  // Writes Usuario, only when the file exists. Throws ini::IniError when it cannot be written.
+  // Writes Usuario, only when the file exists. Throws files::FileError when it cannot be written.
   static void gravarUsuario(const QString& codigo);
 };
 

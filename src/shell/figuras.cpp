@@ -1,4 +1,4 @@
-#include "shell/Ufiguras.h"
+#include "shell/figuras.h"
 
 #include "platform/ui/window.h"
 

@@ -1,8 +1,8 @@
-#include "registries/Ucadastro.h"
+#include "registries/cadastro.h"
 
 #include "core/UdmControle.h"
 #include "core/Udmdados.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/db/namesearch.h"
 #include "platform/desktop/clock.h"
 #include "platform/ui/guard.h"

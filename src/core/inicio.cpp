@@ -1,4 +1,4 @@
-#include "core/Uinicio.h"
+#include "core/inicio.h"
 
 #include "core/UdmControle.h"
 #include "platform/desktop/termination.h"

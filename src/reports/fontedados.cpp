@@ -1,4 +1,4 @@
-#include "reports/Ufontedados.h"
+#include "reports/fontedados.h"
 
 namespace velorin::reports {
 

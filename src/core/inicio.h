@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Udmdados.h"
-#include "core/Usessao.h"
+#include "core/sessao.h"
 
 #include <QWidget>
 

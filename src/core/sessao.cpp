@@ -1,4 +1,4 @@
-#include "core/Usessao.h"
+#include "core/sessao.h"
 
 #include "platform/files/folders.h"
 

@@ -1,4 +1,4 @@
-#include "core/Ucpfcnpj.h"
+#include "core/cpfcnpj.h"
 
 #include <algorithm>
 #include <array>

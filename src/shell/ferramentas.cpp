@@ -1,6 +1,6 @@
-#include "shell/Uferramentas.h"
+#include "shell/ferramentas.h"
 
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 #include "platform/files/folders.h"
 
 #include <QCoreApplication>

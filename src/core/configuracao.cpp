@@ -1,6 +1,6 @@
-#include "core/Uconfiguracao.h"
+#include "core/configuracao.h"
 
-#include "core/Usessao.h"
+#include "core/sessao.h"
 #include "platform/files/folders.h"
 #include "platform/ini/inifile.h"
 

@@ -1,4 +1,4 @@
-#include "reports/Uimpressao.h"
+#include "reports/impressao.h"
 
 #include "platform/desktop/clock.h"
 #include "platform/files/wholefile.h"
@@ -7,7 +7,7 @@
 #include "platform/report/engine/template.h"
 #include "platform/report/preview/preview.h"
 #include "platform/ui/prompts.h"
-#include "reports/Ufontedados.h"
+#include "reports/fontedados.h"
 
 #include <QDir>
 #include <QFile>
