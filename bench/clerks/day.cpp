@@ -252,6 +252,7 @@ class Clerk {
   // is a marker of its own, so that the rows written can be counted afterwards; a save that was
   // not stored is made again with the same marker, as the clerk saves the entries kept.
   void save() {
+    if (m_pending) return;  // the last save is not settled yet: the server is still away
     if (!m_record.isOpen() || m_record.isEmpty()) timed(Open, [&] { openRecord(); });
     if (!m_record.isOpen() || m_record.isEmpty()) return;
     const QString marker = m_retry ? *m_retry
@@ -286,7 +287,16 @@ class Clerk {
   // A save whose answer was lost, settled once the session is back: the record's statement
   // again, then the dataset's own finding of what the server holds.
   void settle() {
-    if (!m_pending || !m_session.isOpen()) return;
+    if (!m_pending) return;
+    if (!m_session.isOpen()) {
+      ++m_result.reconnects;
+      try {
+        m_session.reopen();
+      } catch (const db::DbError&) {
+        ++m_result.reconnectFailures;
+        return;
+      }
+    }
     try {
       m_record.open();
       const db::WriteOutcome outcome = m_record.resolveLostWrite(m_pending->write);

@@ -32,6 +32,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -306,7 +307,9 @@ int main(int argc, char** argv) {
       }));
     connected.arrive_and_wait();
     begin = Clock::now();
-    if (o.restartAfter >= 0) {
+    const bool anyConnected =
+        std::any_of(results.begin(), results.end(), [](const ClerkResult& r) { return r.connectError.isEmpty(); });
+    if (o.restartAfter >= 0 && anyConnected) {
       std::this_thread::sleep_until(begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.restartAfter)));
       const Clock::time_point t0 = Clock::now();
       restart.began = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
@@ -386,6 +389,10 @@ int main(int argc, char** argv) {
                      bench.connectMs, bench.lagP95Ms);
   }
 
+  if (!oursRan && !benchRan) {
+    std::printf("nothing measured\n");
+    return 3;
+  }
   std::printf("%-7s | %8s %7s %7s %7s %6s | %8s %7s %7s %7s %6s | %s\n", "", "ours/s", "p50", "p95", "p99", "errors",
               "pgbench/s", "p50", "p95", "p99", "failed", "p95 ours/pgbench (goal <= 1.5)");
   const double benchSeconds = bench.seconds > 0 ? bench.seconds : o.seconds;
