@@ -10,6 +10,10 @@
 #                          kept in DIR/password, its SCRAM secret in DIR/userlist.txt, and a
 #                          password-file line for it in DIR/pgpass (for PGPASSFILE)
 #     --password TEXT      that password instead of a made-up one
+#     --secret TEXT        the user's SCRAM secret as the server keeps it (pg_authid.rolpassword)
+#                          for the user list, so that PgBouncer logs in to a server that asks
+#                          for SCRAM with the client's own proof; --password then only goes to
+#                          DIR/password and DIR/pgpass
 #     --tls CERTDIR        clients must use TLS: CERTDIR/server.crt and server.key (see
 #                          make_test_certificates), CERTDIR/ca.crt for clients that verify
 #     --owner PID          stop PgBouncer once that process has ended
@@ -74,7 +78,7 @@ signal() {  # signal SIG PID
 
 start() {
   local dir=$1 server_port=$2; shift 2
-  local server_host=127.0.0.1 port="" pool=50 max_clients=2100 user=postgres password="" tls="" owner=""
+  local server_host=127.0.0.1 port="" pool=50 max_clients=2100 user=postgres password="" secret="" tls="" owner=""
   while [ $# -gt 0 ]; do
     case "$1" in
       --server-host) server_host=$2; shift 2 ;;
@@ -83,6 +87,7 @@ start() {
       --max-clients) max_clients=$2; shift 2 ;;
       --user) user=$2; shift 2 ;;
       --password) password=$2; shift 2 ;;
+      --secret) secret=$2; shift 2 ;;
       --tls) tls=$(realpath "$2"); shift 2 ;;
       --owner) owner=$2; shift 2 ;;
       *) usage ;;
@@ -95,7 +100,8 @@ start() {
   running "$dir" && die "já há um PgBouncer em $dir"
   [ -n "$password" ] || password=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
   (umask 077 && printf '%s\n' "$password" >"$dir/password")
-  (umask 077 && printf '"%s" "%s"\n' "$user" "$(scram_secret "$password")" >"$dir/userlist.txt")
+  [ -n "$secret" ] || secret=$(scram_secret "$password")
+  (umask 077 && printf '"%s" "%s"\n' "$user" "$secret" >"$dir/userlist.txt")
 
   # Every client connection is a descriptor, and so is every server connection.
   local need=$(( max_clients + pool + 64 )) hard
