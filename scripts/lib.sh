@@ -6,6 +6,7 @@ VELORIN_PACKAGES=(
   libpq-dev libmariadb-dev libcrypt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 mariadb-server
+  pgbouncer patroni python3-etcd etcd-server
   xvfb xauth poppler-utils fonts-dejavu-core fonts-dejavu-extra faketime openssl
 )
 PG_BINDIR=/usr/lib/postgresql/15/bin

@@ -21,6 +21,7 @@ mydata=$work/mysql
 
 cleanup() {
   set +e
+  scripts/pgbouncer.sh stop "$work/pgbouncer"
   stop_pg_cluster "$work"
   if [ -f "$mydata/mysql.pid" ]; then kill "$(cat "$mydata/mysql.pid")" 2>/dev/null; sleep 1; fi
   rm -rf "$work"
@@ -42,6 +43,20 @@ case "\$1" in
 esac
 CTL
 chmod 755 "$work/pgctl"
+
+# PgBouncer in transaction mode in front of the cluster (pool of 50, SCRAM by a userlist), for
+# the suites that run once more through a pooler: its port, the password of user postgres there
+# and a password file that holds it (for PGPASSFILE).
+if [ -x /usr/sbin/pgbouncer ]; then
+  pgb_port=$(scripts/pgbouncer.sh start "$work/pgbouncer" "$pg_port" --owner $$)
+  export VELORIN_TEST_PGBOUNCER_PORT=$pgb_port VELORIN_TEST_PGBOUNCER_PASSFILE=$work/pgbouncer/pgpass
+  VELORIN_TEST_PGBOUNCER_PASSWORD=$(cat "$work/pgbouncer/password")
+  export VELORIN_TEST_PGBOUNCER_PASSWORD
+else
+  log "aviso: sem PgBouncer (pacote pgbouncer), os testes através dele não rodam"
+fi
+# The script that starts a Patroni cluster of a test's own (see its header).
+export VELORIN_TEST_PATRONI=$PWD/scripts/patroni-cluster.sh
 
 # MariaDB, for the connection settings dialog's test connection.
 mkdir -p "$mydata"
