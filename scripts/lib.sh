@@ -3,8 +3,8 @@
 VELORIN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-translations-l10n libgl-dev
-  libpq-dev libmariadb-dev libcrypt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libpq-dev libmariadb-dev libcrypt-dev libxlsxwriter-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl
   postgresql-15 mariadb-server
   pgbouncer patroni python3-etcd etcd-server
   xvfb xauth poppler-utils fonts-dejavu-core fonts-dejavu-extra faketime openssl
