@@ -103,9 +103,10 @@ void installTrail(Session& s) {
 }  // namespace
 
 const QStringList& screenNames() {
-  static const QStringList names = {QStringLiteral("frmServidor"), QStringLiteral("frmsecretaria"),
-                                    QStringLiteral("frmSetor"), QStringLiteral("frmCargo"),
-                                    QStringLiteral("frmtipodoc")};
+  static const QStringList names = {QStringLiteral("frmServidor"),  QStringLiteral("frmsecretaria"),
+                                    QStringLiteral("frmSetor"),     QStringLiteral("frmCargo"),
+                                    QStringLiteral("frmtipodoc"),   QStringLiteral("frmAuditoria"),
+                                    QStringLiteral("frmDocsVencer")};
   return names;
 }
 
