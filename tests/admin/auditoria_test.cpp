@@ -334,7 +334,9 @@ TEST_F(Trilha, a_missing_month_is_made_by_the_first_event_that_needs_it) {
   const QString proxima = particao(QStringLiteral("now() + interval '1 month'"));
   sql(QStringLiteral("drop table %1").arg(atual));
   sql(QStringLiteral("drop table %1").arg(proxima));
-  sql(QStringLiteral("insert into cargo (nome) values ('A')"));
+  // The program's role, which may not make tables, gets them made all the same.
+  test::PapelDoPrograma papel;
+  papel.conecta(*database)->exec(QStringLiteral("insert into cargo (nome) values ('A')"));
   EXPECT_EQ(eventos().size(), 1);
   EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1").arg(atual)).toInt(), 1);
   EXPECT_TRUE(scalar(QStringLiteral("select to_regclass(:p) is not null"), {{"p", Param::text(proxima)}}).toBool());
@@ -342,7 +344,7 @@ TEST_F(Trilha, a_missing_month_is_made_by_the_first_event_that_needs_it) {
   sql(QStringLiteral("drop table %1").arg(proxima));
   sql(QStringLiteral("alter table auditoria.eventos detach partition %1").arg(atual));
   sql(QStringLiteral("drop table %1").arg(atual));
-  sql(QStringLiteral("select auditoria.registra_leitura('relatorio_impresso', null)"));
+  papel.conecta(*database)->exec(QStringLiteral("select auditoria.registra_leitura('relatorio_impresso', null)"));
   EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1").arg(atual)).toInt(), 1);
 }
 
