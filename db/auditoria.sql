@@ -291,15 +291,20 @@ create or replace view auditoria.trilha as
   from auditoria.eventos;
 
 -- Drops the months whose every event is older than p_meses months (the current month and a
--- month partly inside the window stay); one row per month dropped.
+-- month partly inside the window stay); one row per month dropped. A dropped month locks the
+-- events until the transaction ends: the months are counted first, and a wait behind a long
+-- reader gives up after a few seconds rather than hold up every write queued behind it.
 create or replace function auditoria.limpa_particoes(p_meses integer)
 returns table (particao text, mes text, eventos bigint)
-language plpgsql set search_path = pg_catalog, pg_temp set timezone = 'UTC' set datestyle = 'ISO, YMD'
+language plpgsql
+set search_path = pg_catalog, pg_temp set timezone = 'UTC' set datestyle = 'ISO, YMD' set lock_timeout = '5s'
 as $$
 declare
   limite timestamptz;
   r record;
   m text[];
+  antigas regclass[] := '{}';
+  t regclass;
 begin
   if p_meses is null or p_meses < 1 then
     raise exception 'o número de meses a guardar precisa ser 1 ou mais' using errcode = '22023';
@@ -309,14 +314,18 @@ begin
     select c.oid::regclass as tabela, c.relname, pg_get_expr(c.relpartbound, c.oid) as limites
     from pg_inherits i join pg_class c on c.oid = i.inhrelid
     where i.inhparent = 'auditoria.eventos'::regclass
+    order by c.relname
   loop
     m := regexp_match(r.limites, '^FOR VALUES FROM \(''([^'']+)''\) TO \(''([^'']+)''\)$');
     continue when m is null or m[2]::timestamptz > limite;
     particao := r.relname;
     mes := to_char(m[1]::timestamptz, 'MM/YYYY');
     execute format('select count(*) from %s', r.tabela) into eventos;
-    execute format('drop table %s', r.tabela);
+    antigas := antigas || r.tabela;
     return next;
+  end loop;
+  foreach t in array antigas loop
+    execute format('drop table %s', t);
   end loop;
 end
 $$;

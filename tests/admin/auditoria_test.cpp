@@ -578,6 +578,25 @@ TEST_F(Retencao, drops_only_the_whole_months_older_than_the_window) {
   EXPECT_THROW(admin::purgeAuditTrail(*session, 0), std::invalid_argument);
 }
 
+// A dropped month locks the events: behind a reader that keeps them open, the purge gives up
+// with nothing removed instead of holding up every write queued behind it.
+TEST_F(Retencao, gives_up_behind_a_long_reader_and_removes_nothing) {
+  mes(30, 2);
+  auto leitor = database->connect();
+  leitor->execScript(QStringLiteral("begin"));
+  leitor->exec(QStringLiteral("select count(*) from auditoria.trilha"));
+  try {
+    admin::purgeAuditTrail(*session, 12);
+    ADD_FAILURE() << "dropped under a reader";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.serverText(), QStringLiteral("a trilha de auditoria está em uso por uma consulta ou gravação demorada; "
+                                             "nada foi removido: tente de novo mais tarde"));
+  }
+  leitor->execScript(QStringLiteral("rollback"));
+  EXPECT_TRUE(particoes().contains(QStringLiteral("eventos_") + nome(30)));
+  EXPECT_EQ(admin::purgeAuditTrail(*session, 12).size(), 1);
+}
+
 // The command: the months from --meses, else from Velorin.ini beside the tool, else 60.
 TEST_F(Retencao, the_command_takes_the_months_from_its_option_or_the_settings_file) {
   for (int m : {23, 24, 25, 59, 60, 61}) mes(m, 1);

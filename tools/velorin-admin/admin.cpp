@@ -187,15 +187,23 @@ QList<DroppedMonth> purgeAuditTrail(Session& s, int months) {
     if (s.exec(QStringLiteral("select to_regclass('auditoria.eventos') is null")).value(0, 0).toBool())
       throw DbError(QStringLiteral("o banco de dados não tem a trilha de auditoria: rode velorin-admin upgrade; "
                                    "nada foi alterado"));
-    const db::Result r = s.exec(QStringLiteral("select particao, mes, eventos from auditoria.limpa_particoes(:meses)\n"
-                                               "order by particao"),
-                                {{QStringLiteral("MESES"), Param::integer(months)}});
+    // The months ahead stay made, so that no write waits for one.
+    s.exec(QStringLiteral("select auditoria.garante_particoes(now())"));
+    db::Result r;
+    try {
+      r = s.exec(QStringLiteral("select particao, mes, eventos from auditoria.limpa_particoes(:meses)\n"
+                                "order by particao"),
+                 {{QStringLiteral("MESES"), Param::integer(months)}});
+    } catch (const DbError& e) {
+      if (e.sqlState() != QLatin1String("55P03")) throw;
+      throw DbError(QStringLiteral("a trilha de auditoria está em uso por uma consulta ou gravação demorada; nada "
+                                   "foi removido: tente de novo mais tarde"),
+                    e.sqlState());
+    }
     QList<DroppedMonth> dropped;
     for (int i = 0; i < r.rowCount(); ++i)
       dropped.append({QStringLiteral("auditoria.") + r.value(i, 0).toString(), r.value(i, 1).toString(),
                       r.value(i, 2).toLongLong()});
-    // The months ahead stay made, so that no write waits for one.
-    s.exec(QStringLiteral("select auditoria.garante_particoes(now())"));
     return dropped;
   });
 }
