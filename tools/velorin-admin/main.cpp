@@ -79,14 +79,13 @@ int monthsToKeep(const QStringList& args) {
 }
 
 void printUpgrade(QTextStream& out, const velorin::admin::UpgradeOutcome& o) {
-  if (o.from < o.to) {
-    out << "esquema atualizado da versão " << o.from << " para a " << o.to << "\n";
-  } else {
-    out << "o esquema já está na versão " << o.to << "; "
-        << (o.reportRowsAdded > 0 ? "linhas de relatório que faltavam foram criadas\n" : "nada foi alterado\n");
+  const char* const rows = "linhas de relatório que faltavam foram criadas\n";
+  if (o.from == o.to) {
+    out << "o esquema já está na versão " << o.to << "; " << (o.reportRowsAdded > 0 ? rows : "nada foi alterado\n");
     return;
   }
-  if (o.reportRowsAdded > 0) out << "linhas de relatório que faltavam foram criadas\n";
+  out << "esquema atualizado da versão " << o.from << " para a " << o.to << "\n";
+  if (o.reportRowsAdded > 0) out << rows;
 }
 
 }  // namespace
