@@ -3,6 +3,9 @@
 -- existing one; run again, it changes nothing. It needs a superuser: it creates roles and puts
 -- triggers on the tables.
 
+-- Run again, "already exists" notices would only say so.
+set local client_min_messages = warning;
+
 -- velorin_auditoria owns the trail and cannot log in. velorin_app is the group of the program's
 -- login roles (GRANT velorin_app TO <login role>): the tables' rights, recording reads, reading
 -- the trail. Roles belong to the whole server: another database's init may have made them.
@@ -180,20 +183,30 @@ $$;
 -- One trigger function per table, written from the table's columns, so that a row's changes
 -- are compared column by column without turning a bytea into text. Made again whenever this
 -- script runs, after an upgrade has changed a table.
+--
+-- Comparing a bytea reads it whole, old and new (a photo, a PDF): an UPDATE compares them only
+-- when the statement set one of them. The trigger auditoria_binarios, which fires only then and
+-- just before auditoria_registra on the same row, marks the row in a setting of the transaction.
+-- Setting the mark by hand only makes the comparison happen; it never hides a change.
 do $gera$
 declare
   t record;
   c record;
   ins text[];
   upd text[];
+  upd_binarios text[];
   del text[];
+  binarios integer;
   novo text;
   velho text;
   servidor_novo text;
   servidor_velho text;
+  marca text;
+  alteracao text;
+  par text;
+  blocos text[];
   -- jsonb_build_object takes at most 100 arguments: the columns go in groups of 45.
   partes constant integer := 45;
-  texto text;
 begin
   for t in
     select v.tabela, v.chave, v.servidor
@@ -205,7 +218,9 @@ begin
   loop
     ins := '{}';
     upd := '{}';
+    upd_binarios := '{}';
     del := '{}';
+    binarios := 0;
     for c in
       select a.attname as coluna, a.atttypid = 'bytea'::regtype as binario
       from pg_attribute a
@@ -220,6 +235,7 @@ begin
         continue;
       end if;
       if c.binario then
+        binarios := binarios + 1;
         novo := format('case when new.%1$I is not null then jsonb_build_object(''tamanho'', length(new.%1$I), '
                        '''sha256'', encode(sha256(new.%1$I), ''hex'')) end', c.coluna);
         velho := format('case when old.%1$I is not null then jsonb_build_object(''tamanho'', length(old.%1$I), '
@@ -232,13 +248,51 @@ begin
                            c.coluna, c.coluna, novo);
       del := del || format('%L, case when old.%I is not null then jsonb_build_object(''de'', %s) end',
                            c.coluna, c.coluna, velho);
-      upd := upd || format('%L, case when new.%I is distinct from old.%I then jsonb_build_object(''de'', %s, ''para'', %s) end',
-                           c.coluna, c.coluna, c.coluna, velho, novo);
+      par := format('%L, case when new.%I is distinct from old.%I then jsonb_build_object(''de'', %s, ''para'', %s) end',
+                    c.coluna, c.coluna, c.coluna, velho, novo);
+      if c.binario then
+        upd_binarios := upd_binarios || par;
+      else
+        upd := upd || par;
+      end if;
     end loop;
+
+    -- Each list of "key, value" pairs as one assignment to d: jsonb_build_object calls in groups,
+    -- joined by ||, the null values left out.
+    select array_agg(format('d := jsonb_strip_nulls(%s);',
+                            (select string_agg(format('jsonb_build_object(%s)',
+                                                      array_to_string(l.pares[i:i + partes - 1], ', ')),
+                                               ' || ' order by i)
+                             from generate_series(1, cardinality(l.pares), partes) i))
+                     order by l.n)
+    into blocos
+    from (values (1, ins), (2, del), (3, upd), (4, upd || upd_binarios)) as l(n, pares);
 
     servidor_novo := case when t.servidor is null then 'null' else format('new.%I', t.servidor) end;
     servidor_velho := case when t.servidor is null then 'null' else format('old.%I', t.servidor) end;
-    texto := format($f$
+    marca := format('%L || '':'' || new.%I', t.tabela, t.chave);
+    if binarios = 0 then
+      alteracao := blocos[3];
+    else
+      alteracao := format($a$if current_setting('velorin_auditoria.binarios', true) = %s then
+      perform set_config('velorin_auditoria.binarios', '', true);
+      %s
+    else
+      %s
+    end if;$a$, marca, blocos[4], blocos[3]);
+      execute format($f$
+create or replace function auditoria.%1$I() returns trigger
+language plpgsql security definer set search_path = pg_catalog, pg_temp
+as $corpo$
+begin
+  perform set_config('velorin_auditoria.binarios', %2$s, true);
+  return null;
+end
+$corpo$
+$f$,
+        'marca_' || t.tabela, marca);
+    end if;
+    execute format($f$
 create or replace function auditoria.%1$I() returns trigger
 language plpgsql security definer set search_path = pg_catalog, pg_temp
 as $corpo$
@@ -246,14 +300,14 @@ declare
   d jsonb;
 begin
   if tg_op = 'UPDATE' then
-    d := jsonb_strip_nulls(%2$s);
+    %2$s
     if d = '{}' then
       return null;
     end if;
   elsif tg_op = 'INSERT' then
-    d := jsonb_strip_nulls(%3$s);
+    %3$s
   else
-    d := jsonb_strip_nulls(%4$s);
+    %4$s
   end if;
   if to_regclass('auditoria.eventos_' || to_char(now() at time zone 'UTC', 'YYYY_MM')) is null
      or to_regclass('auditoria.eventos_' || to_char((now() at time zone 'UTC') + interval '1 month', 'YYYY_MM')) is null then
@@ -270,15 +324,7 @@ begin
 end
 $corpo$
 $f$,
-      'registra_' || t.tabela,
-      (select string_agg(format('jsonb_build_object(%s)', array_to_string(upd[i:i + partes - 1], ', ')), ' || ' order by i)
-       from generate_series(1, cardinality(upd), partes) i),
-      (select string_agg(format('jsonb_build_object(%s)', array_to_string(ins[i:i + partes - 1], ', ')), ' || ' order by i)
-       from generate_series(1, cardinality(ins), partes) i),
-      (select string_agg(format('jsonb_build_object(%s)', array_to_string(del[i:i + partes - 1], ', ')), ' || ' order by i)
-       from generate_series(1, cardinality(del), partes) i),
-      t.tabela, t.chave, servidor_velho, servidor_novo);
-    execute texto;
+      'registra_' || t.tabela, alteracao, blocos[1], blocos[2], t.tabela, t.chave, servidor_velho, servidor_novo);
   end loop;
 end
 $gera$;
@@ -337,14 +383,23 @@ revoke all on all functions in schema auditoria from public;
 grant execute on function auditoria.registra_leitura(text, integer, integer, jsonb, integer[]) to velorin_app;
 grant select on auditoria.trilha to velorin_app;
 
--- Every table of the registry records its changes.
+-- Every table of the registry records its changes; the names order the triggers of one row.
 do $$
 declare
   tabela text;
+  binarios text;
 begin
   foreach tabela in array array['secretaria', 'setor', 'cargo', 'tipo_docs', 'servidores', 'docs',
                                 'servidor_historico', 'acessos', 'relatorios', 'empresa', 'municipios'] loop
-    execute format('create or replace trigger auditoria after insert or update or delete on public.%I '
+    select string_agg(quote_ident(a.attname), ', ' order by a.attnum) into binarios
+    from pg_attribute a
+    where a.attrelid = format('public.%I', tabela)::regclass and a.attnum > 0 and not a.attisdropped
+      and a.atttypid = 'bytea'::regtype;
+    if binarios is not null then
+      execute format('create or replace trigger auditoria_binarios after update of %s on public.%I '
+                     'for each row execute function auditoria.%I()', binarios, tabela, 'marca_' || tabela);
+    end if;
+    execute format('create or replace trigger auditoria_registra after insert or update or delete on public.%I '
                    'for each row execute function auditoria.%I()', tabela, 'registra_' || tabela);
     execute format('create or replace trigger auditoria_truncate after truncate on public.%I '
                    'for each statement execute function auditoria.registra_truncate()', tabela);

@@ -206,7 +206,7 @@ TEST_F(Trilha, every_table_of_the_registry_records_its_changes) {
                                     "where c.relnamespace = 'public'::regnamespace and c.relkind = 'r'\n"
                                     "  and c.relname <> 'velorin_versao'\n"
                                     "  and not exists (select from pg_trigger t where t.tgrelid = c.oid\n"
-                                    "                  and t.tgname = 'auditoria' and t.tgenabled = 'O')\n"
+                                    "                  and t.tgname = 'auditoria_registra' and t.tgenabled = 'O')\n"
                                     "  and not exists (select from pg_trigger t where t.tgrelid = c.oid\n"
                                     "                  and t.tgname = 'auditoria_truncate' and t.tgenabled = 'O')"));
   QStringList sem;
@@ -249,24 +249,40 @@ TEST_F(Trilha, a_bytea_is_recorded_as_its_length_and_sha256_never_its_bytes) {
   const QByteArray foto = QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray(5000, 'F') + "SEGREDO-DA-FOTO";
   const QByteArray pdf = QByteArray("%PDF-1.4 ") + QByteArray(300000, 'P') + "SEGREDO-DO-PDF";
   const int sv = servidor();
-  sql(QStringLiteral("update servidores set imagem = :f where codigo = :s"),
-      {{"f", Param::bytes(foto)}, {"s", Param::integer(sv)}});
+  const int outro = servidor(QStringLiteral("JOAO"));
+  marca();
+  // Several rows set in one statement: each row its own change.
+  sql(QStringLiteral("update servidores set imagem = :f where codigo in (:s, :o)"),
+      {{"f", Param::bytes(foto)}, {"s", Param::integer(sv)}, {"o", Param::integer(outro)}});
+  // The same bytes again: nothing changed, nothing recorded.
+  sql(QStringLiteral("update servidores set imagem = :f where codigo in (:s, :o)"),
+      {{"f", Param::bytes(foto)}, {"s", Param::integer(sv)}, {"o", Param::integer(outro)}});
   sql(QStringLiteral("insert into docs (idsvr, nome, doc) values (:s, 'RG', :d)"),
       {{"s", Param::integer(sv)}, {"d", Param::bytes(pdf)}});
-  // A change elsewhere in the row does not mention the unchanged bytes.
+  // A change elsewhere in the row does not mention the bytes it left alone, even with the
+  // comparison asked for by hand.
   sql(QStringLiteral("update docs set validade = current_date where idsvr = :s"), {{"s", Param::integer(sv)}});
-  sql(QStringLiteral("update servidores set imagem = null where codigo = :s"), {{"s", Param::integer(sv)}});
+  session->execScript(QStringLiteral("begin"));
+  sql(QStringLiteral("select set_config('velorin_auditoria.binarios', 'servidores:' || :s, true)"), {{"s", Param::integer(sv)}});
+  sql(QStringLiteral("update servidores set nome = 'MARIA B' where codigo = :s"), {{"s", Param::integer(sv)}});
+  session->execScript(QStringLiteral("commit"));
+  sql(QStringLiteral("update servidores set imagem = null, nome = 'MARIA C' where codigo = :s"), {{"s", Param::integer(sv)}});
 
   const auto resumo = [](const QByteArray& b) {
     return QJsonObject{{QStringLiteral("tamanho"), b.size()},
                        {QStringLiteral("sha256"), QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex())}};
   };
   const QList<Evento> ev = eventos();
-  ASSERT_EQ(ev.size(), 5);
-  EXPECT_EQ(ev[1].dados.value(QStringLiteral("imagem")).toObject(), (QJsonObject{{QStringLiteral("para"), resumo(foto)}}));
+  ASSERT_EQ(ev.size(), 6);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(ev[i].dados, (QJsonObject{{QStringLiteral("imagem"), QJsonObject{{QStringLiteral("para"), resumo(foto)}}}}));
+    EXPECT_EQ(ev[i].chave.toInt(), i == 0 ? sv : outro);
+  }
   EXPECT_EQ(ev[2].dados.value(QStringLiteral("doc")).toObject(), (QJsonObject{{QStringLiteral("para"), resumo(pdf)}}));
   EXPECT_EQ(ev[3].dados.keys(), QStringList{QStringLiteral("validade")});
-  EXPECT_EQ(ev[4].dados.value(QStringLiteral("imagem")).toObject(), (QJsonObject{{QStringLiteral("de"), resumo(foto)}}));
+  EXPECT_EQ(ev[4].dados.keys(), QStringList{QStringLiteral("nome")});
+  EXPECT_EQ(ev[5].dados.keys(), (QStringList{QStringLiteral("imagem"), QStringLiteral("nome")}));
+  EXPECT_EQ(ev[5].dados.value(QStringLiteral("imagem")).toObject(), (QJsonObject{{QStringLiteral("de"), resumo(foto)}}));
   EXPECT_EQ(scalar(QStringLiteral("select count(*) from auditoria.eventos where id > :i\n"
                                   "and (dados::text like '%SEGREDO%' or dados::text like '%\\\\x%')"),
                    {{"i", Param::integer(inicio)}})
@@ -390,8 +406,9 @@ TEST_F(Trilha, the_programs_role_adds_events_only_through_the_triggers_and_regis
       "select setval('auditoria.eventos_id_seq', 1)",
       "create table auditoria.outra (i int)",
       // Nor may it stop the triggers or get around them.
-      "alter table servidores disable trigger auditoria",
-      "drop trigger auditoria on servidores",
+      "alter table servidores disable trigger auditoria_registra",
+      "alter table docs disable trigger auditoria_binarios",
+      "drop trigger auditoria_registra on servidores",
       "set session_replication_role = replica",
       "truncate servidores",
       "create or replace function auditoria.registra_servidores() returns trigger language sql as 'select null'",
@@ -406,7 +423,8 @@ TEST_F(Trilha, the_programs_role_adds_events_only_through_the_triggers_and_regis
     }
   }
   EXPECT_EQ(eventos().size(), 3);
-  EXPECT_EQ(scalar(QStringLiteral("select count(*) from pg_trigger where tgname = 'auditoria' and tgenabled = 'O'")).toInt(), 11);
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from pg_trigger where tgname like 'auditoria%' and tgenabled = 'O'")).toInt(),
+            11 * 2 + 3);
 }
 
 // Reads the program records: by kind, with what each needs; a document's read is about the
