@@ -98,7 +98,8 @@ create table docs (
   idtipo integer references tipo_docs (codigo),
   n_corredor varchar(20),
   n_pasta varchar(20),
-  n_prateleira varchar(20)
+  n_prateleira varchar(20),
+  validade date
 );
 
 create table servidor_historico (

@@ -57,10 +57,12 @@ TEST_F(AdminTest, create_admin_stores_hash_of_upper_cased_password_and_all_right
   EXPECT_TRUE(velorin::access::isPasswordHash(stored));
   EXPECT_TRUE(velorin::access::verifyPassword(QStringLiteral("S3NHÁ"), stored));
   EXPECT_FALSE(velorin::access::verifyPassword(QStringLiteral("s3nhá"), stored));
-  const auto rights = sql(QStringLiteral("select count(*) from acessos where idfunc=:c and abrir and novo and alterar\n"
-                                         "and excluir and consulta and permissoes"),
+  // Every screen, the Auditoria and Documentos a Vencer screens included.
+  const auto rights = sql(QStringLiteral("select string_agg(idform, ',' order by idform collate \"C\") from acessos\n"
+                                         "where idfunc=:c and abrir and novo and alterar and excluir and consulta and permissoes"),
                           {{"c", Param::integer(codigo)}});
-  EXPECT_EQ(rights.value(0, 0).toInt(), 5);
+  EXPECT_EQ(rights.value(0, 0).toString(),
+            QStringLiteral("frmAuditoria,frmCargo,frmDocsVencer,frmServidor,frmSetor,frmsecretaria,frmtipodoc"));
 }
 
 TEST_F(AdminTest, create_admin_refuses_bad_input_and_writes_nothing) {

@@ -1,8 +1,11 @@
 #include "admin.h"
 
 #include "access/passwords.h"
+#include "platform/ini/inifile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <stdexcept>
@@ -20,17 +23,30 @@ const QStringList kTables = {QStringLiteral("secretaria"), QStringLiteral("setor
                              QStringLiteral("servidor_historico"), QStringLiteral("acessos"),
                              QStringLiteral("relatorios"), QStringLiteral("empresa"), QStringLiteral("municipios")};
 
+// The steps from one schema version to the next, each run once by upgrade; the audit trail's
+// script follows them.
+struct UpgradeStep {
+  int version;
+  const char* script;
+};
+constexpr UpgradeStep kUpgradeSteps[] = {{2, ":/db/atualizacoes/2.sql"}};
+static_assert(std::size(kUpgradeSteps) > 0 && kUpgradeSteps[std::size(kUpgradeSteps) - 1].version == kSchemaVersion);
+
 QString resourceText(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("recurso ausente: %1").arg(path));
   return QString::fromUtf8(f.readAll());
 }
 
-// Runs `work` inside one transaction, rolled back on any failure.
+void runScript(Session& s, const QString& path) { s.execScript(resourceText(path)); }
+
+// Runs `work` inside one transaction, rolled back on any failure. The audit trail names the tool
+// as the workstation of what it writes.
 template <typename F>
 auto inTransaction(Session& s, F&& work) {
   s.execScript(QStringLiteral("begin"));
   try {
+    s.exec(QStringLiteral("select set_config('velorin.estacao', 'velorin-admin', true)"));
     if constexpr (std::is_void_v<decltype(work())>) {
       work();
       s.execScript(QStringLiteral("commit"));
@@ -61,12 +77,36 @@ int addReportRows(Session& s) {
   return added;
 }
 
+QStringList missingTables(Session& s) {
+  const db::Result r = s.exec(QStringLiteral("select table_name from information_schema.tables\n"
+                                             "where table_schema = 'public'"));
+  QSet<QString> present;
+  for (int i = 0; i < r.rowCount(); ++i) present.insert(r.value(i, 0).toString());
+  QStringList missing;
+  for (const QString& t : kTables)
+    if (!present.contains(t)) missing.append(t);
+  return missing;
+}
+
+void recordVersion(Session& s, int version) {
+  s.exec(QStringLiteral("insert into velorin_versao (versao) values (:versao)\n"
+                        "on conflict (versao) do nothing"),
+         {{QStringLiteral("VERSAO"), Param::integer(version)}});
+}
+
+// The program's role, the audit trail and the version table, as the current version has them.
+void installTrail(Session& s) {
+  runScript(s, QStringLiteral(":/db/auditoria.sql"));
+  runScript(s, QStringLiteral(":/db/versao.sql"));
+}
+
 }  // namespace
 
 const QStringList& screenNames() {
-  static const QStringList names = {QStringLiteral("frmServidor"), QStringLiteral("frmsecretaria"),
-                                    QStringLiteral("frmSetor"), QStringLiteral("frmCargo"),
-                                    QStringLiteral("frmtipodoc")};
+  static const QStringList names = {QStringLiteral("frmServidor"),  QStringLiteral("frmsecretaria"),
+                                    QStringLiteral("frmSetor"),     QStringLiteral("frmCargo"),
+                                    QStringLiteral("frmtipodoc"),   QStringLiteral("frmAuditoria"),
+                                    QStringLiteral("frmDocsVencer")};
   return names;
 }
 
@@ -86,26 +126,104 @@ QByteArray shippedTemplate(int codigo) {
 }
 
 InitOutcome initDatabase(Session& s) {
-  const db::Result r = s.exec(QStringLiteral("select table_name from information_schema.tables\n"
-                                             "where table_schema = 'public'"));
-  QSet<QString> present;
-  for (int i = 0; i < r.rowCount(); ++i) present.insert(r.value(i, 0).toString());
-  QStringList missing;
-  for (const QString& t : kTables)
-    if (!present.contains(t)) missing.append(t);
-
+  const QStringList missing = missingTables(s);
   if (missing.isEmpty())
     return inTransaction(s, [&] { return addReportRows(s) > 0 ? InitOutcome::RowsAdded : InitOutcome::AlreadyCreated; });
-  if (!present.isEmpty()) {
+  if (s.exec(QStringLiteral("select count(*) from information_schema.tables where table_schema = 'public'"))
+          .value(0, 0)
+          .toInt() > 0) {
     throw DbError(QStringLiteral("o banco de dados não está vazio e não tem o esquema completo do Velorin "
                                  "(faltam: %1); nada foi alterado")
                       .arg(missing.join(QStringLiteral(", "))));
   }
   inTransaction(s, [&] {
-    s.execScript(resourceText(QStringLiteral(":/db/schema.sql")));
+    runScript(s, QStringLiteral(":/db/schema.sql"));
+    installTrail(s);
+    recordVersion(s, kSchemaVersion);
     addReportRows(s);
   });
   return InitOutcome::Created;
+}
+
+int schemaVersion(Session& s) {
+  if (!missingTables(s).isEmpty()) return 0;
+  if (s.exec(QStringLiteral("select to_regclass('public.velorin_versao') is null")).value(0, 0).toBool()) return 1;
+  return s.exec(QStringLiteral("select coalesce(max(versao), 1) from velorin_versao")).value(0, 0).toInt();
+}
+
+UpgradeOutcome upgradeDatabase(Session& s) {
+  return inTransaction(s, [&] {
+    // One upgrade at a time: a second one waits here and then finds the work done.
+    s.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('velorin-admin upgrade'))"));
+    const QStringList missing = missingTables(s);
+    if (!missing.isEmpty()) {
+      throw DbError(QStringLiteral("o banco de dados não tem o esquema do Velorin (faltam: %1); num banco vazio, "
+                                   "use velorin-admin init; nada foi alterado")
+                        .arg(missing.join(QStringLiteral(", "))));
+    }
+    UpgradeOutcome outcome;
+    outcome.from = schemaVersion(s);
+    if (outcome.from > kSchemaVersion) {
+      throw DbError(QStringLiteral("o banco de dados está na versão %1 do esquema, mais nova que a desta ferramenta "
+                                   "(%2); nada foi alterado")
+                        .arg(outcome.from)
+                        .arg(kSchemaVersion));
+    }
+    if (outcome.from < kSchemaVersion) {
+      for (const UpgradeStep& step : kUpgradeSteps)
+        if (step.version > outcome.from) runScript(s, QLatin1String(step.script));
+      installTrail(s);
+      for (int v = outcome.from + 1; v <= kSchemaVersion; ++v) recordVersion(s, v);
+    }
+    outcome.to = kSchemaVersion;
+    outcome.reportRowsAdded = addReportRows(s);
+    return outcome;
+  });
+}
+
+QList<DroppedMonth> purgeAuditTrail(Session& s, int months) {
+  if (months < 1) throw std::invalid_argument("o número de meses a guardar precisa ser 1 ou mais");
+  return inTransaction(s, [&] {
+    if (s.exec(QStringLiteral("select to_regclass('auditoria.eventos') is null")).value(0, 0).toBool())
+      throw DbError(QStringLiteral("o banco de dados não tem a trilha de auditoria: rode velorin-admin upgrade; "
+                                   "nada foi alterado"));
+    // The months ahead stay made, so that no write waits for one.
+    s.exec(QStringLiteral("select auditoria.garante_particoes(now())"));
+    db::Result r;
+    try {
+      r = s.exec(QStringLiteral("select particao, mes, eventos from auditoria.limpa_particoes(:meses)\n"
+                                "order by particao"),
+                 {{QStringLiteral("MESES"), Param::integer(months)}});
+    } catch (const DbError& e) {
+      if (e.sqlState() != QLatin1String("55P03")) throw;
+      throw DbError(QStringLiteral("a trilha de auditoria está em uso por uma consulta ou gravação demorada; nada "
+                                   "foi removido: tente de novo mais tarde"),
+                    e.sqlState());
+    }
+    QList<DroppedMonth> dropped;
+    for (int i = 0; i < r.rowCount(); ++i)
+      dropped.append({QStringLiteral("auditoria.") + r.value(i, 0).toString(), r.value(i, 1).toString(),
+                      r.value(i, 2).toLongLong()});
+    return dropped;
+  });
+}
+
+int retentionMonths(const QString& iniPath) {
+  const ini::IniFile ini(iniPath);
+  if (ini.status() == ini::IniFile::Status::Missing) return kDefaultRetentionMonths;
+  if (ini.status() == ini::IniFile::Status::Unreadable) throw std::invalid_argument(ini.errorText().toStdString());
+  const QString value = ini.readString(QStringLiteral("Auditoria"), QStringLiteral("MesesRetencao")).trimmed();
+  if (value.isEmpty()) return kDefaultRetentionMonths;
+  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+  const int months = value.toInt();
+  if (!digits.match(value).hasMatch() || months < 1 || months > kMaxRetentionMonths) {
+    throw std::invalid_argument(QStringLiteral("O valor \"%1\" de MesesRetencao em [Auditoria] do arquivo %2 é "
+                                               "inválido: informe um número inteiro de meses, de 1 a %3.")
+                                    .arg(value.left(20), QDir::toNativeSeparators(iniPath))
+                                    .arg(kMaxRetentionMonths)
+                                    .toStdString());
+  }
+  return months;
 }
 
 int createAdmin(Session& s, const QString& nome, const QString& password) {
