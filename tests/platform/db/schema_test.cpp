@@ -39,7 +39,8 @@ const TableCase kTables[] = {
     {"docs",
      "idgeral integer NO|idsvr integer NO|nome character varying(200) YES|doc bytea YES|data date YES|"
      "hora time without time zone YES|ext character varying(4) YES|idtipo integer YES|"
-     "n_corredor character varying(20) YES|n_pasta character varying(20) YES|n_prateleira character varying(20) YES"},
+     "n_corredor character varying(20) YES|n_pasta character varying(20) YES|n_prateleira character varying(20) YES|"
+     "validade date YES"},
     {"servidor_historico",
      "codigo integer NO|idserv integer NO|texto text YES|data date YES|hora time without time zone YES"},
     {"acessos",
