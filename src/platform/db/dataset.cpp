@@ -47,7 +47,10 @@ void Dataset::open() {
   m_fieldTables.assign(static_cast<size_t>(cols), 0);
   m_fieldColumns.assign(static_cast<size_t>(cols), 0);
   m_fieldModifiers.assign(static_cast<size_t>(cols), -1);
+  m_readers.clear();
+  m_readers.reserve(static_cast<size_t>(cols));
   for (int c = 0; c < cols; ++c) {
+    m_readers.emplace_back(m_result, c);
     m_fieldNames.append(m_result.columnName(c));
     m_fieldTypes[static_cast<size_t>(c)] = m_result.columnType(c);
     m_fieldTables[static_cast<size_t>(c)] = m_result.columnTable(c);
@@ -55,8 +58,9 @@ void Dataset::open() {
     m_fieldModifiers[static_cast<size_t>(c)] = m_result.columnModifier(c);
   }
   const int n = m_result.rowCount();
-  m_rows.assign(static_cast<size_t>(n), Row{});
-  for (int i = 0; i < n; ++i) m_rows[static_cast<size_t>(i)].resultRow = i;
+  m_rows.clear();
+  m_ownRows = false;
+  m_resultRows = n;
   m_current = n > 0 ? 0 : -1;
   m_bof = true;
   m_eof = n == 0;
@@ -69,6 +73,9 @@ void Dataset::open() {
 void Dataset::close() {
   if (m_state == State::Closed) return;
   m_rows.clear();
+  m_ownRows = false;
+  m_resultRows = 0;
+  m_readers.clear();
   m_result = Result();
   m_buffer.clear();
   m_modified.clear();
@@ -90,7 +97,7 @@ void Dataset::refresh() {
 bool Dataset::seek(int row) {
   requireOpen();
   if (isEditing()) post();
-  if (m_rows.empty()) {
+  if (isEmpty()) {
     m_eof = m_bof = true;
     return false;
   }
@@ -158,9 +165,29 @@ void Dataset::requireRow() const {
 
 QVariant Dataset::value(int row, int col) const {
   if (row < 0 || row >= rowCount() || col < 0 || col >= m_fieldNames.size()) return {};
-  const Row& r = m_rows[static_cast<size_t>(row)];
-  if (r.values) return (*r.values)[static_cast<size_t>(col)];
-  return m_result.value(r.resultRow, col);
+  if (m_ownRows) {
+    const Row& r = m_rows[static_cast<size_t>(row)];
+    if (r.values) return (*r.values)[static_cast<size_t>(col)];
+    row = r.resultRow;
+  }
+  return m_readers[static_cast<size_t>(col)].value(row);
+}
+
+Dataset::Column Dataset::column(int col) const {
+  Column c;
+  if (col < 0 || col >= m_fieldNames.size() || !isOpen()) return c;
+  c.m_reader = m_readers[static_cast<size_t>(col)];
+  c.m_rows = m_ownRows ? &m_rows : nullptr;
+  c.m_col = col;
+  c.m_count = rowCount();
+  return c;
+}
+
+void Dataset::ownRows() {
+  if (m_ownRows) return;
+  m_rows.assign(static_cast<size_t>(m_resultRows), Row{});
+  for (int i = 0; i < m_resultRows; ++i) m_rows[static_cast<size_t>(i)].resultRow = i;
+  m_ownRows = true;
 }
 
 QVariant Dataset::value(int col) const {
@@ -181,14 +208,17 @@ QByteArrayView Dataset::rawBytes(const QString& name) const {
     return {};
   }
   if (m_current < 0) return {};
-  const Row& r = m_rows[static_cast<size_t>(m_current)];
-  if (r.values) {
-    const QVariant& v = (*r.values)[static_cast<size_t>(col)];
-    if (v.typeId() != QMetaType::QByteArray) return {};
-    return QByteArrayView(*static_cast<const QByteArray*>(v.constData()));
+  int row = m_current;
+  if (m_ownRows) {
+    const Row& r = m_rows[static_cast<size_t>(m_current)];
+    if (r.values) {
+      const QVariant& v = (*r.values)[static_cast<size_t>(col)];
+      if (v.typeId() != QMetaType::QByteArray) return {};
+      return QByteArrayView(*static_cast<const QByteArray*>(v.constData()));
+    }
+    row = r.resultRow;
   }
-  if (m_result.isNull(r.resultRow, col)) return {};
-  return QByteArrayView(m_result.rawData(r.resultRow, col), m_result.rawLength(r.resultRow, col));
+  return m_readers[static_cast<size_t>(col)].bytes(row);
 }
 
 void Dataset::loadFromFile(const QString& name, const QString& path) {
@@ -305,6 +335,7 @@ void Dataset::storeReturned(const Result& r, const Target& target, bool appendRo
     const int rc = r.columnIndex(target.columns[c]);
     if (rc >= 0) (*values)[c] = r.value(0, rc);
   }
+  ownRows();
   if (appendRow) {
     m_rows.push_back(Row{-1, std::move(values)});
     m_current = rowCount() - 1;
@@ -442,9 +473,10 @@ void Dataset::remove() {
   });
   m_buffer.clear();
   m_modified.clear();
+  ownRows();
   m_rows.erase(m_rows.begin() + m_current);
   if (m_current >= rowCount()) m_current = rowCount() - 1;
-  m_eof = m_rows.empty();
+  m_eof = isEmpty();
   setState(State::Browsing);
   Q_EMIT dataChanged();
   Q_EMIT currentRowChanged(m_current);
