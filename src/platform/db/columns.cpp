@@ -101,6 +101,24 @@ double ColumnReader::real(int row) const {
   return value(row).toDouble();
 }
 
+bool ColumnReader::sameValues(const ColumnReader& other, int from, int to) const {
+  if (m_type != other.m_type || isValid() != other.isValid()) return false;
+  if (!isValid()) return true;
+  pg_result* a = m_res;
+  pg_result* b = other.m_res;
+  const int ca = m_col, cb = other.m_col;
+  for (int r = from; r < to; ++r) {
+    const int length = PQgetlength(a, r, ca);
+    if (length != PQgetlength(b, r, cb)) return false;
+    if (length == 0) {
+      if (PQgetisnull(a, r, ca) != PQgetisnull(b, r, cb)) return false;  // NULL or empty
+    } else if (std::memcmp(PQgetvalue(a, r, ca), PQgetvalue(b, r, cb), static_cast<size_t>(length)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 QString ColumnReader::otherText(int row) const {
   if (isNull(row)) return {};
   const char* data = PQgetvalue(m_res, row, m_col);

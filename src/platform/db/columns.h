@@ -48,6 +48,8 @@ class ColumnReader {
     if (isNull(row)) return {};
     return m_decode(PQgetvalue(m_res, row, m_col), PQgetlength(m_res, row, m_col));
   }
+  // Whether rows [from, to) hold byte for byte what the same rows of `other` hold.
+  bool sameValues(const ColumnReader& other, int from, int to) const;
 
  private:
   QString otherText(int row) const;

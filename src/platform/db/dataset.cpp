@@ -41,6 +41,7 @@ void Dataset::open() {
   if (PQresultStatus(r.handle()) != PGRES_TUPLES_OK)
     throw DbError(QStringLiteral("A instrução não devolve linhas: %1").arg(m_query.sql().value(0)));
   m_result = std::move(r);
+  ++m_rowsVersion;
   const int cols = m_result.columnCount();
   m_fieldNames.clear();
   m_fieldTypes.assign(static_cast<size_t>(cols), 0);
@@ -58,8 +59,7 @@ void Dataset::open() {
     m_fieldModifiers[static_cast<size_t>(c)] = m_result.columnModifier(c);
   }
   const int n = m_result.rowCount();
-  m_rows.clear();
-  m_ownRows = false;
+  m_rows.reset();
   m_resultRows = n;
   m_current = n > 0 ? 0 : -1;
   m_bof = true;
@@ -72,8 +72,8 @@ void Dataset::open() {
 
 void Dataset::close() {
   if (m_state == State::Closed) return;
-  m_rows.clear();
-  m_ownRows = false;
+  ++m_rowsVersion;
+  m_rows.reset();
   m_resultRows = 0;
   m_readers.clear();
   m_result = Result();
@@ -165,8 +165,8 @@ void Dataset::requireRow() const {
 
 QVariant Dataset::value(int row, int col) const {
   if (row < 0 || row >= rowCount() || col < 0 || col >= m_fieldNames.size()) return {};
-  if (m_ownRows) {
-    const Row& r = m_rows[static_cast<size_t>(row)];
+  if (m_rows) {
+    const Row& r = (*m_rows)[static_cast<size_t>(row)];
     if (r.values) return (*r.values)[static_cast<size_t>(col)];
     row = r.resultRow;
   }
@@ -176,18 +176,44 @@ QVariant Dataset::value(int row, int col) const {
 Dataset::Column Dataset::column(int col) const {
   Column c;
   if (col < 0 || col >= m_fieldNames.size() || !isOpen()) return c;
+  c.m_result = m_result;
   c.m_reader = m_readers[static_cast<size_t>(col)];
-  c.m_rows = m_ownRows ? &m_rows : nullptr;
+  c.m_rows = m_rows;
   c.m_col = col;
   c.m_count = rowCount();
   return c;
 }
 
-void Dataset::ownRows() {
-  if (m_ownRows) return;
-  m_rows.assign(static_cast<size_t>(m_resultRows), Row{});
-  for (int i = 0; i < m_resultRows; ++i) m_rows[static_cast<size_t>(i)].resultRow = i;
-  m_ownRows = true;
+bool Dataset::Column::sameRows(const Column& other) const {
+  if (m_count != other.m_count || m_reader.isValid() != other.m_reader.isValid() || type() != other.type()) return false;
+  if (!m_reader.isValid()) return true;
+  if (!m_rows && !other.m_rows) {
+    return m_result.handle() == other.m_result.handle() || m_reader.sameValues(other.m_reader, 0, m_count);
+  }
+  for (int i = 0; i < m_count; ++i) {
+    int a = i, b = i;
+    const std::vector<QVariant>* wa = written(a);
+    const std::vector<QVariant>* wb = other.written(b);
+    if (!wa && !wb) {
+      if (m_reader.isNull(a) != other.m_reader.isNull(b) || m_reader.bytes(a) != other.m_reader.bytes(b)) return false;
+      continue;
+    }
+    const QVariant va = wa ? (*wa)[static_cast<size_t>(m_col)] : m_reader.value(a);
+    const QVariant vb = wb ? (*wb)[static_cast<size_t>(other.m_col)] : other.m_reader.value(b);
+    if (va.isNull() != vb.isNull() || va != vb) return false;
+  }
+  return true;
+}
+
+std::vector<Dataset::Row>& Dataset::ownRows() {
+  ++m_rowsVersion;  // every caller changes them next
+  if (!m_rows) {
+    m_rows = std::make_shared<std::vector<Row>>(static_cast<size_t>(m_resultRows));
+    for (int i = 0; i < m_resultRows; ++i) (*m_rows)[static_cast<size_t>(i)].resultRow = i;
+  } else if (m_rows.use_count() > 1) {
+    m_rows = std::make_shared<std::vector<Row>>(*m_rows);  // a column keeps the rows it read
+  }
+  return *m_rows;
 }
 
 QVariant Dataset::value(int col) const {
@@ -209,8 +235,8 @@ QByteArrayView Dataset::rawBytes(const QString& name) const {
   }
   if (m_current < 0) return {};
   int row = m_current;
-  if (m_ownRows) {
-    const Row& r = m_rows[static_cast<size_t>(m_current)];
+  if (m_rows) {
+    const Row& r = (*m_rows)[static_cast<size_t>(m_current)];
     if (r.values) {
       const QVariant& v = (*r.values)[static_cast<size_t>(col)];
       if (v.typeId() != QMetaType::QByteArray) return {};
@@ -335,12 +361,12 @@ void Dataset::storeReturned(const Result& r, const Target& target, bool appendRo
     const int rc = r.columnIndex(target.columns[c]);
     if (rc >= 0) (*values)[c] = r.value(0, rc);
   }
-  ownRows();
+  std::vector<Row>& rows = ownRows();
   if (appendRow) {
-    m_rows.push_back(Row{-1, std::move(values)});
+    rows.push_back(Row{-1, std::move(values)});
     m_current = rowCount() - 1;
   } else {
-    m_rows[static_cast<size_t>(m_current)] = Row{-1, std::move(values)};
+    rows[static_cast<size_t>(m_current)] = Row{-1, std::move(values)};
   }
 }
 
@@ -473,8 +499,8 @@ void Dataset::remove() {
   });
   m_buffer.clear();
   m_modified.clear();
-  ownRows();
-  m_rows.erase(m_rows.begin() + m_current);
+  std::vector<Row>& rows = ownRows();
+  rows.erase(rows.begin() + m_current);
   if (m_current >= rowCount()) m_current = rowCount() - 1;
   m_eof = isEmpty();
   setState(State::Browsing);

@@ -57,8 +57,9 @@ class Dataset : public QObject {
   // One field of every row, as stored (never the edit buffer), read in bulk: the field found
   // and its decoder chosen once, then a row's value read from libpq's storage without a QVariant
   // where the caller wants text or a number (see ColumnReader). Rows this dataset wrote read
-  // from what it stored. Valid until the dataset's rows change (dataChanged); a row outside
-  // them, or a column that is not there, reads as NULL.
+  // from what it stored. A column keeps the rows it was taken from: it reads them as they were
+  // then, however the dataset changes or closes afterwards (rowsVersion tells when it is no
+  // longer the dataset's). A row outside them, or a column that is not there, reads as NULL.
   class Column {
    public:
     Column() = default;
@@ -71,6 +72,9 @@ class Dataset : public QObject {
     qint64 integer(int row) const;
     double real(int row) const;
     QVariant value(int row) const;
+    // The same rows holding the same stored values as `other` (compared as stored, byte for
+    // byte where both are the server's).
+    bool sameRows(const Column& other) const;
 
    private:
     friend class Dataset;
@@ -83,8 +87,9 @@ class Dataset : public QObject {
     }
     bool outside(int row) const { return static_cast<unsigned int>(row) >= static_cast<unsigned int>(m_count); }
 
+    Result m_result;  // kept alive for m_reader
     ColumnReader m_reader;
-    const std::vector<Row>* m_rows = nullptr;  // null: every row is the result's own, in order
+    std::shared_ptr<const std::vector<Row>> m_rows;  // null: every row is the result's own, in order
     int m_col = -1;
     int m_count = 0;
   };
@@ -112,7 +117,10 @@ class Dataset : public QObject {
   State state() const { return m_state; }
   bool isEditing() const { return m_state == State::Inserting || m_state == State::Editing; }
 
-  int rowCount() const { return m_ownRows ? static_cast<int>(m_rows.size()) : m_resultRows; }
+  int rowCount() const { return m_rows ? static_cast<int>(m_rows->size()) : m_resultRows; }
+  // Changes whenever the rows change (opened, closed, a row posted or removed): what was read
+  // of them at one version, a Column included, holds while it stays.
+  quint64 rowsVersion() const { return m_rowsVersion; }
   bool isEmpty() const { return rowCount() == 0; }
   int currentRow() const { return m_current; }  // -1 when there is no row
   bool first() { return seek(0); }
@@ -192,8 +200,8 @@ class Dataset : public QObject {
   Target writeTarget();
   void requireSessionKeepsEdit();
   void loadBuffer();
-  // The rows become a list of their own, for a write to change.
-  void ownRows();
+  // The rows as a list of their own, for a write to change (shared with no column).
+  std::vector<Row>& ownRows();
   Param paramOf(size_t col) const;
   void storeReturned(const Result& r, const Target& target, bool appendRow);
   QVariant reserveKey(const Target& target);
@@ -214,10 +222,10 @@ class Dataset : public QObject {
   std::vector<int> m_fieldColumns;
   std::vector<int> m_fieldModifiers;
   // The rows: while none was written or removed, those of m_result in order (m_resultRows of
-  // them, no list kept); afterwards m_rows.
-  bool m_ownRows = false;
+  // them, no list kept); afterwards m_rows, which columns taken meanwhile share.
   int m_resultRows = 0;
-  std::vector<Row> m_rows;
+  quint64 m_rowsVersion = 0;
+  std::shared_ptr<std::vector<Row>> m_rows;
   int m_current = -1;
   bool m_eof = true;
   bool m_bof = true;
