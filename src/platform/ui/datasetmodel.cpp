@@ -181,7 +181,13 @@ class CellPainter : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    // The cell's last row and column of pixels are its grid lines (the view leaves them to it).
+    const QRect whole = option.rect;
+    const QColor line = gridColour(option);
     QStyleOptionViewItem opt = option;
+    opt.rect = whole.adjusted(0, 0, -1, -1);
+    painter->fillRect(QRect(whole.left(), whole.bottom(), whole.width(), 1), line);
+    painter->fillRect(QRect(whole.right(), whole.top(), 1, whole.height() - 1), line);
     initStyleOption(&opt, index);
     const QString text = opt.text;
     opt.text.clear();
@@ -212,6 +218,13 @@ class CellPainter : public QStyledItemDelegate {
   }
 
  private:
+  // The colour the table view strokes its grid with.
+  static QColor gridColour(const QStyleOptionViewItem& opt) {
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    return QColor::fromRgba(static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &opt, widget)));
+  }
+
   // The cell's background as the style's item view cell paints it without a text: the
   // selection's colour over the row's shade, which the view has painted. The current cell's
   // focus frame, and anything else the style draws of a cell, are left to the style.
@@ -253,6 +266,7 @@ DatasetGrid::DatasetGrid(db::Dataset& dataset, std::vector<GridColumn> columns, 
   setPalette(shades);
   setTabKeyNavigation(false);
   setWordWrap(false);
+  setShowGrid(false);  // each cell draws its own lines (CellPainter)
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);

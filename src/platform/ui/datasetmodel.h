@@ -82,7 +82,9 @@ class DatasetModel : public QAbstractTableModel {
 
 // A read-only grid over a dataset: whole-row selection, every other row shaded, no editing.
 // The grid's current row is the dataset's: the user's move to another row drops a change in
-// progress (it is never stored by a move) and makes that row current.
+// progress (it is never stored by a move) and makes that row current. Its grid lines are those
+// of a table view (solid, in the style's colour, on the last pixel of each cell's row and
+// column), filled as rectangles with each cell rather than stroked pixel by pixel.
 class DatasetGrid : public QTableView {
   Q_OBJECT
  public:

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -105,6 +107,49 @@ TEST_F(DatasetGridTest, an_owner_drawn_column_draws_on_the_cells_background) {
     const QPalette::ColorRole fundo = row == 0 ? QPalette::Highlight : row == 1 ? QPalette::AlternateBase : QPalette::Base;
     EXPECT_EQ(shot.pixelColor(grid->viewport()->mapTo(grid.get(), cell.center())), pal.color(QPalette::Active, fundo));
   }
+}
+
+// Without texts, the grid paints what a table view paints: its lines, the shade of every other row,
+// the selected row, the header, pixel for pixel.
+TEST_F(DatasetGridTest, cells_and_lines_look_as_a_table_view_draws_them) {
+  ds->close();
+  ds->setSql(QStringLiteral("select '' as codigo, '' as nome from generate_series(1, 4)"));
+  ds->open();
+  grid = std::make_unique<ui::DatasetGrid>(
+      *ds, std::vector<ui::GridColumn>{{QStringLiteral("codigo"), QStringLiteral("Código"), 60},
+                                       {QStringLiteral("nome"), QStringLiteral("Nome"), 120}});
+  grid->resize(300, 200);  // room right of the last column and below the last row
+  grid->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+  ds->seek(1);
+
+  QStandardItemModel model(4, 2);
+  model.setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Nome")});
+  QTableView table;
+  table.setModel(&model);
+  table.setPalette(grid->palette());
+  table.setAlternatingRowColors(true);
+  table.setSelectionBehavior(QAbstractItemView::SelectRows);
+  table.verticalHeader()->hide();
+  table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table.verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+  table.horizontalHeader()->setHighlightSections(false);
+  table.setColumnWidth(0, 60);
+  table.setColumnWidth(1, 120);
+  table.resize(300, 200);
+  table.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+  table.selectionModel()->setCurrentIndex(model.index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ASSERT_EQ(grid->currentIndex().row(), 1) << "precondition: the same row selected";
+  grid->clearFocus();
+  table.clearFocus();
+
+  const QImage ours = grid->grab().toImage(), theirs = table.grab().toImage();
+  ASSERT_EQ(ours.size(), theirs.size());
+  int differing = 0;
+  for (int y = 0; y < ours.height(); ++y)
+    for (int x = 0; x < ours.width(); ++x) differing += ours.pixel(x, y) != theirs.pixel(x, y);
+  EXPECT_EQ(differing, 0);
 }
 
 // ---- How a search changes the rows -----------------------------------------------------------
