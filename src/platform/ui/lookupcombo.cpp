@@ -36,9 +36,6 @@ class LookupCombo::Entries : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
-  // Times the entries were made anew from other rows than they held.
-  int replacements() const { return m_replacements; }
-
   // The blank first entry, then the list's rows while it is open.
   void follow(const db::Dataset* list, const QString& displayField, const QString& keyField) {
     const bool open = list && list->isOpen();
@@ -78,7 +75,6 @@ class LookupCombo::Entries : public QAbstractListModel {
     m_held = true;
     m_open = true;
     orderKeys();
-    ++m_replacements;
     if (replacing) endResetModel();
     else if (count > 0) endInsertRows();
   }
@@ -153,7 +149,6 @@ class LookupCombo::Entries : public QAbstractListModel {
   bool m_allWhole = false;
   std::vector<qlonglong> m_sortedKeys;  // the keys in ascending order
   std::vector<int> m_rowOfOrder;        // the row of each of them, when the rows are in another order
-  int m_replacements = 0;
 };
 
 LookupCombo::LookupCombo(db::Dataset& list, QWidget* parent, QString displayField, QString keyField)
