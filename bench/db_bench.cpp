@@ -218,8 +218,8 @@ std::string benchTlsSearch(TlsSides& sides, int size, const char* label, const Q
       30, [&] { a = searchThroughDataset(*sides.tls[ti++ % sides.tls.size()], pattern); },
       [&] { b = searchThroughDataset(*sides.plain[pi++ % sides.plain.size()], pattern); });
   if (a != b) std::fprintf(stderr, "mismatch over TLS: %lld vs %lld\n", a, b);
-  char line[160];
-  std::snprintf(line, sizeof line, "%-9d %-12s %10.2f %10.2f %7.3f\n", size, label, t.ours, t.raw, t.ratio());
+  char line[200];
+  std::snprintf(line, sizeof line, "%-9d %-12s %10.2f %10.2f %29s\n", size, label, t.ours, t.raw, bench::ratioText(t).c_str());
   return line;
 }
 
@@ -257,8 +257,8 @@ void benchSearch(db::Session& s, PGconn* raw, TlsSides* tls) {
   benchEveryValue(s, 1000000);
   if (!tls) return;
   std::printf("\nStaff name search over verified TLS (Dataset on verify-full sessions vs Dataset without TLS,\n"
-              "each side taking turns over three server processes; median ms of 30 runs)\n");
-  std::printf("%-9s %-12s %10s %10s %7s\n", "rows", "pattern", "TLS", "plain", "ratio");
+              "each side taking turns over three server processes; median ms of 30 runs; ratio [min median max])\n");
+  std::printf("%-9s %-12s %10s %10s %29s\n", "rows", "pattern", "TLS", "plain", "ratio");
   for (const std::string& row : tlsRows) std::printf("%s", row.c_str());
 }
 
@@ -269,8 +269,9 @@ void benchRoundTrip(db::Session& s) {
   constexpr int kCalls = 2000;
   const char* const sql = "select current_date as DataAtual";
   const QString text = QString::fromLatin1(sql);
-  std::printf("\nRound trip (one-row statement; median µs per call of 15 runs of %d calls)\n", kCalls);
-  std::printf("%-22s %10s %10s %7s\n", "through", "ours", "libpq", "ratio");
+  std::printf("\nRound trip (one-row statement; median µs per call of 15 runs of %d calls; ratio [min median max])\n",
+              kCalls);
+  std::printf("%-22s %10s %10s %29s\n", "through", "ours", "libpq", "ratio");
   long long sink = 0;
   auto viaLibpq = [&] {
     for (int i = 0; i < kCalls; ++i) {
@@ -299,15 +300,16 @@ void benchRoundTrip(db::Session& s) {
   } paths[] = {{"Session::execRaw", viaSession}, {"Dataset open + value", viaDataset}};
   for (const auto& p : paths) {
     const Pair t = bench::medianPair(15, p.ours, viaLibpq);
-    std::printf("%-22s %10.1f %10.1f %7.3f\n", p.label, t.ours * 1000 / kCalls, t.raw * 1000 / kCalls, t.ratio());
+    std::printf("%-22s %10.1f %10.1f %29s\n", p.label, t.ours * 1000 / kCalls, t.raw * 1000 / kCalls,
+                bench::ratioText(t).c_str());
   }
   if (sink == 42) std::printf(" ");
 }
 
 void benchBlobs(db::Session& s, PGconn* raw) {
   // The fetches, like the searches, share the session's connection.
-  std::printf("\nDocument fetch (bytea, binary; median ms of 7 runs; peak heap above the baseline)\n");
-  std::printf("%-7s %10s %10s %7s %14s %14s\n", "MB", "Dataset", "libpq", "ratio", "peak Dataset", "peak libpq");
+  std::printf("\nDocument fetch (bytea, binary; median ms of 7 runs; ratio [min median max]; peak heap above the baseline)\n");
+  std::printf("%-7s %10s %10s %29s %14s %14s\n", "MB", "Dataset", "libpq", "ratio", "peak Dataset", "peak libpq");
   bench::execOrDie(raw, "insert into servidores (nome) values ('Documentos do Benchmark')");
   for (int mb : {20, 100}) {
     QByteArray blob(mb * 1024 * 1024, Qt::Uninitialized);
@@ -348,7 +350,7 @@ void benchBlobs(db::Session& s, PGconn* raw) {
     };
     const long long peakOurs = peakOf(ours);
     const long long peakRaw = peakOf(viaLibpq);
-    std::printf("%-7d %10.2f %10.2f %7.3f %9.2f×blob %9.2f×blob\n", mb, t.ours, t.raw, t.ratio(),
+    std::printf("%-7d %10.2f %10.2f %29s %9.2f×blob %9.2f×blob\n", mb, t.ours, t.raw, bench::ratioText(t).c_str(),
                 static_cast<double>(peakOurs) / static_cast<double>(blobBytes),
                 static_cast<double>(peakRaw) / static_cast<double>(blobBytes));
     if (sink == 42) std::printf(" ");

@@ -1,5 +1,6 @@
 // The staff record screen loading a servant with a 5 MB photo: from the code typed into "Código"
-// (and Tab) until the record and its three lists are shown, beside the same statements through raw
+// (and Tab) until the record and its three lists are shown (what the load changed painted, as the
+// event loop paints it; the whole window's repaint is timed apart), beside the same statements through raw
 // libpq on the same connection; then until the photo shows as well (decoded in the background),
 // beside those statements plus one decode of the photo. Also the opening of the screen, and how
 // often the photo is decoded per load. Goal: the record and lists within 1.3 times the raw
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   // A load measured at the lists' size in the database: what an office has, then a job-title
   // list far longer than any office keeps.
   const auto medir = [&](double meta) -> bool {
-    std::vector<double> tela, telaComFoto, cru, cruComFoto;
+    std::vector<double> tela, telaComFoto, cru, cruComFoto, janela;
     int linhas = 0;
     // Each timed path starts from the same state: the connection just used, nothing pending.
     const auto aquecer = [&] {
@@ -162,12 +163,16 @@ int main(int argc, char** argv) {
       t.start();
       cad->DBEditCodigo->setText(QString::number(codigo));
       QTest::keyClick(cad->DBEditCodigo, Qt::Key_Tab);
-      frm.repaint();
+      // What the load changed painted, as the event loop paints it next.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
       tela.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
       while (foto_->isDecoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
       foto_->frame()->repaint();
       telaComFoto.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
       decodificadasPorCarga = std::max(decodificadasPorCarga, decodificadas);
+      t.restart();
+      frm.repaint();
+      janela.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
       return cad->DBEditNome->text() == QLatin1String("SERVIDOR COM FOTO") && !foto_->frame()->image().isNull();
     };
     const auto cruas = [&] {
@@ -209,6 +214,8 @@ int main(int argc, char** argv) {
                 registro.raw, bench::ratioText(registro).c_str(), bench::verdict(registro.ratio(), meta).c_str());
     std::printf("%-44s %10.2f %10.2f %29s\n", "photo shown too / statements + one decode", comFoto.ours, comFoto.raw,
                 bench::ratioText(comFoto).c_str());
+    std::printf("(the whole window repainted besides, all its fields and frames, not only what the load changed: %.2f ms)\n",
+                mediana(janela));
     return true;
   };
   if (!medir(1.3)) return 1;
