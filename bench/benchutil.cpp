@@ -98,6 +98,41 @@ long long statusField(const char* key) {
 
 }  // namespace
 
+Spread spreadOf(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
+}
+
+Spread Pair::ratios() const {
+  std::vector<double> r;
+  for (size_t i = 0; i < oursRuns.size() && i < rawRuns.size(); ++i)
+    if (rawRuns[i] > 0) r.push_back(oursRuns[i] / rawRuns[i]);
+  return spreadOf(std::move(r));
+}
+
+Pair pairOf(std::vector<double> ours, std::vector<double> raw) {
+  Pair p;
+  p.ours = median(ours);
+  p.raw = median(raw);
+  p.oursRuns = std::move(ours);
+  p.rawRuns = std::move(raw);
+  return p;
+}
+
+std::string ratioText(const Pair& p) {
+  const Spread s = p.ratios();
+  char text[64];
+  std::snprintf(text, sizeof text, "%6.3f [%5.3f %5.3f %5.3f]", p.ratio(), s.min, s.median, s.max);
+  return text;
+}
+
+std::string verdict(double ratio, double bound) {
+  char text[32];
+  std::snprintf(text, sizeof text, "<= %.2f %s", bound, ratio <= bound ? "ok" : "MISSED");
+  return text;
+}
+
 Pair medianPair(int runs, const std::function<void()>& ours, const std::function<void()>& raw) {
   std::vector<double> a, b;
   ours();  // warm both paths once
@@ -111,7 +146,7 @@ Pair medianPair(int runs, const std::function<void()>& ours, const std::function
       a.push_back(elapsedMs(ours));
     }
   }
-  return {median(a), median(b)};
+  return pairOf(std::move(a), std::move(b));
 }
 
 double medianMs(int runs, const std::function<void()>& f) {
@@ -160,6 +195,10 @@ void execOrDie(pg_conn* c, const char* sql) {
     std::exit(1);
   }
   PQclear(r);
+}
+
+void settle(pg_conn* c, const char* table) {
+  execOrDie(c, QByteArray("vacuum analyze ").append(table).constData());
 }
 
 }  // namespace velorin::bench

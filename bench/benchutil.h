@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct pg_conn;
@@ -12,14 +13,33 @@ class QWidget;
 
 namespace velorin::bench {
 
-// Median wall time in milliseconds of `runs` calls of each function, interleaved so that both
-// see the same machine state.
+// The least, the median and the greatest of a run's figures.
+struct Spread {
+  double min = 0;
+  double median = 0;
+  double max = 0;
+};
+Spread spreadOf(std::vector<double> values);
+
+// Wall times in milliseconds of `runs` calls of each function, interleaved so that both see the
+// same machine state: the medians, and each turn's pair.
 struct Pair {
-  double ours;
-  double raw;
+  double ours = 0;
+  double raw = 0;
+  std::vector<double> oursRuns, rawRuns;
+  // The goal's figure: the median of ours over the median of raw.
   double ratio() const { return raw > 0 ? ours / raw : 0; }
+  // How the turns spread: each turn's ours over the same turn's raw.
+  Spread ratios() const;
 };
 Pair medianPair(int runs, const std::function<void()>& ours, const std::function<void()>& raw);
+// A pair from times taken elsewhere, turn by turn.
+Pair pairOf(std::vector<double> ours, std::vector<double> raw);
+
+// "1.234 [1.101 1.230 1.402]": the ratio, then the least, median and greatest of the turns'.
+std::string ratioText(const Pair& p);
+// The pass/fail word of a goal "ratio <= bound": "<= 1.30 ok" or "<= 1.30 MISSED".
+std::string verdict(double ratio, double bound);
 
 double medianMs(int runs, const std::function<void()>& f);
 
@@ -46,5 +66,9 @@ using RawConn = std::unique_ptr<pg_conn, PgConnCloser>;
 RawConn rawConnect(const QString& conninfo);
 // Runs a statement or ends the process with the server's message.
 void execOrDie(pg_conn* c, const char* sql);
+// A table just filled, made as a running server keeps it (autovacuum would, within a minute):
+// vacuumed, so that a trigram index has no pending entries to read through and index-only scans
+// see every page visible, and analysed, so that the planner knows its rows.
+void settle(pg_conn* c, const char* table);
 
 }  // namespace velorin::bench

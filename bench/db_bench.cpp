@@ -1,6 +1,7 @@
-// The staff name search, one-row round trips and large document fetches through our layers,
-// beside raw libpq, and the search over a verified TLS session beside a plain one. Statements
-// are awaited on the socket with a wait hook installed, as in the program.
+// The staff name search, one-row round trips, every value of a 1,000,000-row answer and large
+// document fetches through our layers, beside raw libpq, and the search over a verified TLS
+// session beside a plain one. Statements are awaited on the socket with a wait hook installed,
+// as in the program; the servants' table is vacuumed after each fill, as a running server keeps it.
 #include "benchutil.h"
 
 #include "platform/db/dataset.h"
@@ -9,8 +10,10 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +47,7 @@ void fillServants(PGconn* c, int rows) {
                              .replace(QStringLiteral("%%"), QStringLiteral("%"))
                              .toUtf8();
   bench::execOrDie(c, sql.constData());
-  bench::execOrDie(c, "analyze servidores");
+  bench::settle(c, "servidores");
 }
 
 long long searchThroughDataset(db::Session& s, const QString& pattern) {
@@ -87,7 +90,82 @@ void benchLongAnswer(db::Session& s, int size) {
         rows += PQntuples(r);
         PQclear(r);
       });
-  std::printf("%-9d %-12s %8d %10.2f %10.2f %7.3f\n", size, "answer-only", size, t.ours, t.raw, t.ratio());
+  std::printf("%-9d %-12s %8d %10.2f %10.2f %29s\n", size, "answer-only", size, t.ours, t.raw, bench::ratioText(t).c_str());
+}
+
+// Every value of the whole list (code, name, user name, "Quadro") read as a caller wants it: the
+// code as a number, the texts as QString. Ours: the dataset opened and each field read in bulk
+// through its column, or each value through Dataset::value as a QVariant; raw: the same statement
+// through libpq in binary, each value read from PQgetvalue. The count of characters and the sum of
+// the codes, which both sides must agree on.
+struct EveryValue {
+  long long characters = 0;
+  long long codes = 0;
+  bool operator==(const EveryValue&) const = default;
+};
+
+EveryValue everyValueByColumns(db::Session& s) {
+  db::Dataset ds(s);
+  ds.sql() = QStringList{kSearchLine, kOrderLine};
+  ds.setParam(QStringLiteral("Nome"), db::Param::text(QStringLiteral("%")));
+  ds.open();
+  EveryValue v;
+  const int rows = ds.rowCount();
+  const db::Dataset::Column codigo = ds.column(0);
+  for (int r = 0; r < rows; ++r) v.codes += codigo.integer(r);
+  for (int c = 1; c < 4; ++c) {
+    const db::Dataset::Column texts = ds.column(c);
+    for (int r = 0; r < rows; ++r) v.characters += texts.text(r).size();
+  }
+  return v;
+}
+
+EveryValue everyValueByVariant(db::Session& s) {
+  db::Dataset ds(s);
+  ds.sql() = QStringList{kSearchLine, kOrderLine};
+  ds.setParam(QStringLiteral("Nome"), db::Param::text(QStringLiteral("%")));
+  ds.open();
+  EveryValue v;
+  for (int r = 0; r < ds.rowCount(); ++r) {
+    v.codes += ds.value(r, 0).toLongLong();
+    for (int c = 1; c < 4; ++c) v.characters += ds.value(r, c).toString().size();
+  }
+  return v;
+}
+
+EveryValue everyValueRaw(PGconn* c) {
+  const QByteArray sql =
+      QString(kSearchLine + QLatin1Char('\n') + kOrderLine).replace(QStringLiteral(":Nome"), QStringLiteral("$1")).toUtf8();
+  const char* values[] = {"%"};
+  PGresult* r = PQexecParams(c, sql.constData(), 1, nullptr, values, nullptr, nullptr, 1);
+  EveryValue v;
+  const int rows = PQntuples(r);
+  for (int i = 0; i < rows; ++i) {
+    quint32 be;
+    std::memcpy(&be, PQgetvalue(r, i, 0), 4);
+    v.codes += static_cast<qint32>(qFromBigEndian(be));
+  }
+  for (int k = 1; k < 4; ++k)
+    for (int i = 0; i < rows; ++i) v.characters += QString::fromUtf8(PQgetvalue(r, i, k), PQgetlength(r, i, k)).size();
+  PQclear(r);
+  return v;
+}
+
+// Goal: the columns within 1.05 times raw libpq at 1,000,000 rows.
+void benchEveryValue(db::Session& s, int size) {
+  constexpr int kRuns = 9;
+  EveryValue a, b, c;
+  const Pair byColumns = bench::medianPair(kRuns, [&] { a = everyValueByColumns(s); }, [&] { b = everyValueRaw(s.handle()); });
+  const Pair byVariant = bench::medianPair(kRuns, [&] { c = everyValueByVariant(s); }, [&] { b = everyValueRaw(s.handle()); });
+  if (!(a == b) || !(c == b)) std::fprintf(stderr, "mismatch reading every value\n");
+  std::printf("\nEvery value of the whole list of %d servants (4 fields; the code as a number, the texts as QString) vs\n"
+              "raw libpq reading each value from its binary result; median ms of %d runs, ratio [min median max]\n",
+              size, kRuns);
+  std::printf("%-34s %10s %10s %29s  %s\n", "through", "ours", "libpq", "ratio", "goal");
+  std::printf("%-34s %10.2f %10.2f %29s  %s\n", "Dataset::column (read in bulk)", byColumns.ours, byColumns.raw,
+              bench::ratioText(byColumns).c_str(), size == 1000000 ? bench::verdict(byColumns.ratio(), 1.05).c_str() : "");
+  std::printf("%-34s %10.2f %10.2f %29s\n", "Dataset::value (a QVariant a cell)", byVariant.ours, byVariant.raw,
+              bench::ratioText(byVariant).c_str());
 }
 
 // Stands in for the program's wait notice: the hook only runs once a slice has gone by without
@@ -140,8 +218,8 @@ std::string benchTlsSearch(TlsSides& sides, int size, const char* label, const Q
       30, [&] { a = searchThroughDataset(*sides.tls[ti++ % sides.tls.size()], pattern); },
       [&] { b = searchThroughDataset(*sides.plain[pi++ % sides.plain.size()], pattern); });
   if (a != b) std::fprintf(stderr, "mismatch over TLS: %lld vs %lld\n", a, b);
-  char line[160];
-  std::snprintf(line, sizeof line, "%-9d %-12s %10.2f %10.2f %7.3f\n", size, label, t.ours, t.raw, t.ratio());
+  char line[200];
+  std::snprintf(line, sizeof line, "%-9d %-12s %10.2f %10.2f %29s\n", size, label, t.ours, t.raw, bench::ratioText(t).c_str());
   return line;
 }
 
@@ -149,8 +227,9 @@ std::string benchTlsSearch(TlsSides& sides, int size, const char* label, const Q
 // (separate backends land on different cores and differ by more than the layers do).
 void benchSearch(db::Session& s, PGconn* raw, TlsSides* tls) {
   std::vector<std::string> tlsRows;
-  std::printf("\nStaff name search (Dataset vs raw libpq; median ms of 15 runs; the whole list's answer alone, 5)\n");
-  std::printf("%-9s %-12s %8s %10s %10s %7s\n", "rows", "pattern", "matches", "Dataset", "libpq", "ratio");
+  std::printf("\nStaff name search (Dataset vs raw libpq; median ms of 15 runs; the whole list's answer alone, 5;\n"
+              "ratio [min median max of the runs])\n");
+  std::printf("%-9s %-12s %8s %10s %10s %29s\n", "rows", "pattern", "matches", "Dataset", "libpq", "ratio");
   const struct {
     const char* label;
     QString pattern;
@@ -168,17 +247,18 @@ void benchSearch(db::Session& s, PGconn* raw, TlsSides* tls) {
       count.setSql(QStringLiteral("select count(*) from servidores where nome like :n"));
       count.setParam(QStringLiteral("n"), p.pattern);
       count.open();
-      std::printf("%-9d %-12s %8lld %10.2f %10.2f %7.3f\n", size, p.label, count.value(0).toLongLong(), t.ours,
-                  t.raw, t.ratio());
+      std::printf("%-9d %-12s %8lld %10.2f %10.2f %29s\n", size, p.label, count.value(0).toLongLong(), t.ours,
+                  t.raw, bench::ratioText(t).c_str());
       if (tls) tlsRows.push_back(benchTlsSearch(*tls, size, p.label, p.pattern));
     }
     if (tls && size <= 100000) tlsRows.push_back(benchTlsSearch(*tls, size, "whole-list", QStringLiteral("%")));
     benchLongAnswer(s, size);
   }
+  benchEveryValue(s, 1000000);
   if (!tls) return;
   std::printf("\nStaff name search over verified TLS (Dataset on verify-full sessions vs Dataset without TLS,\n"
-              "each side taking turns over three server processes; median ms of 30 runs)\n");
-  std::printf("%-9s %-12s %10s %10s %7s\n", "rows", "pattern", "TLS", "plain", "ratio");
+              "each side taking turns over three server processes; median ms of 30 runs; ratio [min median max])\n");
+  std::printf("%-9s %-12s %10s %10s %29s\n", "rows", "pattern", "TLS", "plain", "ratio");
   for (const std::string& row : tlsRows) std::printf("%s", row.c_str());
 }
 
@@ -189,8 +269,9 @@ void benchRoundTrip(db::Session& s) {
   constexpr int kCalls = 2000;
   const char* const sql = "select current_date as DataAtual";
   const QString text = QString::fromLatin1(sql);
-  std::printf("\nRound trip (one-row statement; median µs per call of 15 runs of %d calls)\n", kCalls);
-  std::printf("%-22s %10s %10s %7s\n", "through", "ours", "libpq", "ratio");
+  std::printf("\nRound trip (one-row statement; median µs per call of 15 runs of %d calls; ratio [min median max])\n",
+              kCalls);
+  std::printf("%-22s %10s %10s %29s\n", "through", "ours", "libpq", "ratio");
   long long sink = 0;
   auto viaLibpq = [&] {
     for (int i = 0; i < kCalls; ++i) {
@@ -219,15 +300,16 @@ void benchRoundTrip(db::Session& s) {
   } paths[] = {{"Session::execRaw", viaSession}, {"Dataset open + value", viaDataset}};
   for (const auto& p : paths) {
     const Pair t = bench::medianPair(15, p.ours, viaLibpq);
-    std::printf("%-22s %10.1f %10.1f %7.3f\n", p.label, t.ours * 1000 / kCalls, t.raw * 1000 / kCalls, t.ratio());
+    std::printf("%-22s %10.1f %10.1f %29s\n", p.label, t.ours * 1000 / kCalls, t.raw * 1000 / kCalls,
+                bench::ratioText(t).c_str());
   }
   if (sink == 42) std::printf(" ");
 }
 
 void benchBlobs(db::Session& s, PGconn* raw) {
   // The fetches, like the searches, share the session's connection.
-  std::printf("\nDocument fetch (bytea, binary; median ms of 7 runs; peak heap above the baseline)\n");
-  std::printf("%-7s %10s %10s %7s %14s %14s\n", "MB", "Dataset", "libpq", "ratio", "peak Dataset", "peak libpq");
+  std::printf("\nDocument fetch (bytea, binary; median ms of 7 runs; ratio [min median max]; peak heap above the baseline)\n");
+  std::printf("%-7s %10s %10s %29s %14s %14s\n", "MB", "Dataset", "libpq", "ratio", "peak Dataset", "peak libpq");
   bench::execOrDie(raw, "insert into servidores (nome) values ('Documentos do Benchmark')");
   for (int mb : {20, 100}) {
     QByteArray blob(mb * 1024 * 1024, Qt::Uninitialized);
@@ -268,7 +350,7 @@ void benchBlobs(db::Session& s, PGconn* raw) {
     };
     const long long peakOurs = peakOf(ours);
     const long long peakRaw = peakOf(viaLibpq);
-    std::printf("%-7d %10.2f %10.2f %7.3f %9.2f×blob %9.2f×blob\n", mb, t.ours, t.raw, t.ratio(),
+    std::printf("%-7d %10.2f %10.2f %29s %9.2f×blob %9.2f×blob\n", mb, t.ours, t.raw, bench::ratioText(t).c_str(),
                 static_cast<double>(peakOurs) / static_cast<double>(blobBytes),
                 static_cast<double>(peakRaw) / static_cast<double>(blobBytes));
     if (sink == 42) std::printf(" ");

@@ -1,7 +1,8 @@
 // The staff search page at 100,000 and 1,000,000 servants: from Enter in the name box until the
 // list is painted, beside the same attempts through raw libpq on the same connection, for a common
 // surname, a rare one, a rare text found only by the second attempt, and a text nobody has. Runs
-// on a database of its own, so that the other benchmarks' servants do not count.
+// on a database of its own, so that the other benchmarks' servants do not count, vacuumed after
+// each fill. Goal: within 1.15 times raw libpq wherever raw takes more than 5 ms.
 #include "benchutil.h"
 #include "modules.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 using namespace velorin;
 
@@ -46,7 +48,7 @@ void enche(PGconn* c, int rows) {
                              .replace(QStringLiteral("%%"), QStringLiteral("%"))
                              .toUtf8();
   bench::execOrDie(c, sql.constData());
-  bench::execOrDie(c, "vacuum analyze servidores");  // the trigram index's pending entries merged
+  bench::settle(c, "servidores");
 }
 
 // The page's attempts through raw libpq: the same lines, $1 for :Nome, binary results; the second
@@ -88,10 +90,10 @@ int main(int argc, char** argv) {
     staff::TPaginaConsulta* con = frm.TabConsulta;
 
     std::printf("\nStaff search page: Enter in the name box until the list is painted, vs the same attempts through "
-                "raw libpq; median ms of %d runs\n",
+                "raw libpq; median ms of %d runs; ratio [min median max of the runs]\n",
                 kRuns);
-    std::printf("%-9s %-14s %-9s %8s %9s %9s %7s  %s\n", "servants", "search", "text", "rows", "page", "libpq", "ratio",
-                "target");
+    std::printf("%-9s %-14s %-9s %8s %9s %9s %29s  %s\n", "servants", "search", "text", "rows", "page", "libpq", "ratio",
+                "goal");
     const struct {
       const char* rotulo;
       QString texto;
@@ -116,19 +118,12 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "mismatch: %d shown, %d found\n", mostradas, achadas);
           status = 1;
         }
-        QString alvo;
-        bool cumpre = true;
-        if (t.raw > 5.0) {
-          cumpre = t.ratio() <= 1.2;
-          alvo = QStringLiteral("ratio <= 1.2");
-        }
-        if (servidores == 1000000 && mostradas == 0) {
-          cumpre = cumpre && t.ours < 20.0;
-          alvo = QStringLiteral("page < 20 ms");
-        }
-        std::printf("%-9d %-14s %-9s %8d %9.2f %9.2f %7.3f  %s%s\n", servidores, c.rotulo,
-                    c.texto.toUtf8().constData(), mostradas, t.ours, t.raw, t.ratio(), alvo.toUtf8().constData(),
-                    alvo.isEmpty() ? "" : (cumpre ? " ok" : " MISSED"));
+        std::string alvo;
+        if (t.raw > 5.0) alvo = bench::verdict(t.ratio(), 1.15);
+        if (servidores == 1000000 && mostradas == 0)
+          alvo += std::string(alvo.empty() ? "" : ", ") + "page < 20 ms " + (t.ours < 20.0 ? "ok" : "MISSED");
+        std::printf("%-9d %-14s %-9s %8d %9.2f %9.2f %29s  %s\n", servidores, c.rotulo, c.texto.toUtf8().constData(),
+                    mostradas, t.ours, t.raw, bench::ratioText(t).c_str(), alvo.c_str());
       }
     }
   }

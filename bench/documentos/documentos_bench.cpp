@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
 
   std::printf("\nDocuments: the page's attach and export beside raw libpq (median ms; throughput ratio = raw time / "
               "ours; peak heap above the baseline as a multiple of the file)\n");
-  std::printf("%-6s %-7s %9s %9s %7s %11s %11s\n", "MB", "", "ours", "libpq", "ratio", "peak ours", "peak libpq");
+  std::printf("%-6s %-7s %9s %9s %7s %11s %11s  %s\n", "MB", "", "ours", "libpq", "ratio", "peak ours", "peak libpq",
+              "time ours / libpq [min median max of the runs]");
   for (const int mb : {10, 100}) {
     const int runs = mb == 10 ? 9 : 5;
     const QString origem = modulos.homeFile(QStringLiteral("origem.pdf"));
@@ -183,13 +184,15 @@ int main(int argc, char** argv) {
     docs->sqlDocumentos->close();
     limpar();
 
-    std::printf("%-6d %-7s %9.1f %9.1f %7.3f %10.2f× %10.2f×\n", mb, "attach", anexo.ours, anexo.raw,
-                anexo.ours > 0 ? anexo.raw / anexo.ours : 0.0, picoAnexoNosso, picoAnexoCru);
-    std::printf("%-6d %-7s %9.1f %9.1f %7.3f %10.2f× %10.2f×\n", mb, "export", exporta.ours, exporta.raw,
-                exporta.ours > 0 ? exporta.raw / exporta.ours : 0.0, picoExportaNosso, picoExportaCru);
-    std::printf("%-6d %-7s %9.1f %9.1f %7.3f   (libpq's file flushed to the disk too, as ours is)\n", mb, "export",
+    std::printf("%-6d %-7s %9.1f %9.1f %7.3f %10.2f× %10.2f×  %s\n", mb, "attach", anexo.ours, anexo.raw,
+                anexo.ours > 0 ? anexo.raw / anexo.ours : 0.0, picoAnexoNosso, picoAnexoCru, bench::ratioText(anexo).c_str());
+    std::printf("%-6d %-7s %9.1f %9.1f %7.3f %10.2f× %10.2f×  %s\n", mb, "export", exporta.ours, exporta.raw,
+                exporta.ours > 0 ? exporta.raw / exporta.ours : 0.0, picoExportaNosso, picoExportaCru,
+                bench::ratioText(exporta).c_str());
+    std::printf("%-6d %-7s %9.1f %9.1f %7.3f   (libpq's file flushed to the disk too, as ours is)  %s\n", mb, "export",
                 exportaNoDisco.ours, exportaNoDisco.raw,
-                exportaNoDisco.ours > 0 ? exportaNoDisco.raw / exportaNoDisco.ours : 0.0);
+                exportaNoDisco.ours > 0 ? exportaNoDisco.raw / exportaNoDisco.ours : 0.0,
+                bench::ratioText(exportaNoDisco).c_str());
   }
 
   // The list: 1,000 documents of one servant, each with a file of 100 KB that the list never reads.
@@ -198,7 +201,7 @@ int main(int argc, char** argv) {
                    "select (select max(codigo) from servidores), (select max(codigo) from tipo_docs),\n"
                    "'CERTIDAO ' || i, decode(repeat(md5(i::text), 6400), 'hex'), '.pdf', 'C' || i % 9, 'P' || i,\n"
                    "'E' || i % 5 from generate_series(1, 1000) i");
-  bench::execOrDie(raw, "analyze docs");
+  bench::settle(raw, "docs");
   int linhas = 0;
   auto listaNossa = [&] {
     docs->ListaDocumentos(QString());
@@ -217,8 +220,8 @@ int main(int argc, char** argv) {
   };
   const bench::Pair lista = bench::medianPair(21, listaNossa, listaCrua);
   std::printf("\nList of %d documents of one servant (100 KB files never read), shown in the grid: %.2f ms "
-              "(target < 20 ms); the statement through raw libpq %.2f ms\n",
-              linhas, lista.ours, lista.raw);
+              "(target < 20 ms %s); the statement through raw libpq %.2f ms; ratio %s\n",
+              linhas, lista.ours, lista.ours < 20.0 ? "ok" : "MISSED", lista.raw, bench::ratioText(lista).c_str());
   ui::setPrompts(nullptr);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The registry screen's search through its widgets (Enter in the search entry until the grid is
 // painted) beside the same statements through raw libpq on the same connection, on a job title
-// table of 100,000 rows.
+// table of 100,000 rows vacuumed after its fill, as a running server keeps it. Goal: the ends-with
+// and the contains search within 1.3 times the raw statements.
 #include "benchutil.h"
 #include "modules.h"
 
@@ -35,7 +36,7 @@ void fillJobTitles(PGconn* c, int rows) {
                              .arg(rows)
                              .toUtf8();
   bench::execOrDie(c, sql.constData());
-  bench::execOrDie(c, "analyze cargo");
+  bench::settle(c, "cargo");
 }
 
 // The same passes as the screen: the names that end with the text, then those that contain it.
@@ -66,19 +67,25 @@ int main(int argc, char** argv) {
   frm.PageControl->showPage(frm.TabConsulta);
   if (!QTest::qWaitForWindowExposed(&frm)) return 1;
 
+  constexpr int kRuns = 21;
+  constexpr double kGoal = 1.3;
   std::printf("\nJob title search through the screen (Enter to grid painted) vs raw libpq; %d rows; "
-              "median ms of 15 runs\n",
-              kRows);
-  std::printf("%-14s %8s %10s %10s %7s\n", "search", "rows", "screen", "libpq", "ratio");
+              "median ms of %d runs; ratio [min median max of the runs]\n",
+              kRows, kRuns);
+  std::printf("%-14s %8s %10s %10s %29s  %s\n", "search", "rows", "screen", "libpq", "ratio", "goal");
   const struct {
     const char* label;
     QString text;
-  } cases[] = {{"empty", QString()}, {"ends-with", QStringLiteral("mira")}, {"contains-only", QStringLiteral("1234")}};
+    bool goal;
+  } cases[] = {{"empty", QString(), false},
+               {"ends-with", QStringLiteral("mira"), true},
+               {"contains-only", QStringLiteral("1234"), true}};
+  int status = 0;
   for (const auto& c : cases) {
     int shown = 0, found = 0;
     const QByteArray upper = c.text.toUpper().toUtf8();
     const bench::Pair t = bench::medianPair(
-        15,
+        kRuns,
         [&] {
           frm.EditCon->setText(c.text);
           QTest::keyClick(frm.EditCon, Qt::Key_Return);
@@ -86,8 +93,12 @@ int main(int argc, char** argv) {
           shown = frm.DBGrid1->model()->rowCount();
         },
         [&] { found = rawSearch(raw, upper); });
-    if (shown != found) std::fprintf(stderr, "mismatch: %d vs %d\n", shown, found);
-    std::printf("%-14s %8d %10.2f %10.2f %7.3f\n", c.label, shown, t.ours, t.raw, t.ratio());
+    if (shown != found) {
+      std::fprintf(stderr, "mismatch: %d vs %d\n", shown, found);
+      status = 1;
+    }
+    std::printf("%-14s %8d %10.2f %10.2f %29s  %s\n", c.label, shown, t.ours, t.raw, bench::ratioText(t).c_str(),
+                c.goal ? bench::verdict(t.ratio(), kGoal).c_str() : "");
   }
-  return 0;
+  return status;
 }

@@ -62,8 +62,8 @@ void apagaBanco() {
   admin.exec(QStringLiteral("drop database if exists %1 with (force)").arg(kBanco));
 }
 
-// Grows servidores to `rows` servants with the report's fields filled.
-void enche(db::Session& s, int rows) {
+// Grows servidores to `rows` servants with the report's fields filled, then settles the table.
+void enche(db::Session& s, PGconn* raw, int rows) {
   s.exec(QStringLiteral(
              "insert into servidores (nome, ctps, rgie, data_cad, efetivo_simnao, idtipo_servidor)\n"
              "select f[1 + i % 8] || ' ' || l[1 + (i / 8) % 8] || ' ' || l[1 + (i / 64) % 8] || ' ' || i,\n"
@@ -73,7 +73,7 @@ void enche(db::Session& s, int rows) {
              "  (select array['Ana','Maria','José','João','Antônio','Francisca','Carlos','Paulo'] f,\n"
              "          array['Silva','Santos','Oliveira','Souza','Rodrigues','Ferreira','Alves','Pereira'] l) a"),
          {{QStringLiteral("n"), db::Param::integer(rows)}});
-  s.exec(QStringLiteral("analyze servidores"));
+  bench::settle(raw, "servidores");
 }
 
 // The statement through raw libpq, every value read as text.
@@ -91,15 +91,45 @@ long long consultaCrua(PGconn* c, const QByteArray& sql) {
   return lidos;
 }
 
-// The same statement through the screen's Dataset, every value read.
+// The same statement through the screen's Dataset, every value read as text through its columns.
 long long consultaDataset(db::Session& s, const reports::SqlRelServidor& sql) {
   db::Dataset ds(s);
   for (const QString& l : sql.linhas) ds.sql().append(l);
   ds.open();
   long long lidos = 0;
   const int cols = static_cast<int>(ds.fieldNames().size());
-  for (int r = 0; r < ds.rowCount(); ++r)
-    for (int c = 0; c < cols; ++c) lidos += ds.value(r, c).toString().size();
+  for (int c = 0; c < cols; ++c) {
+    const db::Dataset::Column column = ds.column(c);
+    for (int r = 0; r < ds.rowCount(); ++r) lidos += column.text(r).size();
+  }
+  return lidos;
+}
+
+// The same statement through the report's data source, every field of every row read by name as
+// the engine reads it (a value of the field's own type); the count of values that are not NULL.
+long long consultaFonte(db::Session& s, const reports::SqlRelServidor& sql) {
+  db::Dataset ds(s);
+  for (const QString& l : sql.linhas) ds.sql().append(l);
+  ds.open();
+  reports::TFonteDados fonte(ds);
+  const QStringList campos = ds.fieldNames();
+  long long lidos = 0;
+  if (!fonte.open()) return 0;
+  do {
+    for (const QString& campo : campos) lidos += !fonte.value(campo).isNull();
+  } while (fonte.next());
+  return lidos;
+}
+
+// Raw libpq's count of the values that are not NULL, each read as text.
+long long naoNulosCrus(PGconn* c, const QByteArray& sql) {
+  PGresult* r = PQexecParams(c, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  long long lidos = 0;
+  const int rows = PQntuples(r), cols = PQnfields(r);
+  for (int i = 0; i < rows; ++i)
+    for (int k = 0; k < cols; ++k)
+      if (!PQgetisnull(r, i, k)) lidos += !QString::fromUtf8(PQgetvalue(r, i, k), PQgetlength(r, i, k)).isNull();
+  PQclear(r);
   return lidos;
 }
 
@@ -111,16 +141,19 @@ void mede(int rows) {
   p.conninfo = conninfoDoBanco();
   core::TDmdados dm([p] { return p; });
   dm.TConexao.stop();
-  enche(dm.DataBase, rows);
-
   const bench::RawConn raw = bench::rawConnect(conninfoDoBanco());
+  enche(dm.DataBase, raw.get(), rows);
 
   const reports::SqlRelServidor sql = reports::MontaSqlRelServidor({});
   const QByteArray texto = sql.linhas.join(QLatin1Char('\n')).toUtf8();
   long long a = 0, b = 0;
   const bench::Pair consulta = bench::medianPair(
-      7, [&] { a = consultaDataset(dm.DataBase, sql); }, [&] { b = consultaCrua(raw.get(), texto); });
+      15, [&] { a = consultaDataset(dm.DataBase, sql); }, [&] { b = consultaCrua(raw.get(), texto); });
   if (a != b) std::fprintf(stderr, "mismatch: %lld vs %lld\n", a, b);
+  long long fa = 0, fb = 0;
+  const bench::Pair pelaFonte = bench::medianPair(
+      15, [&] { fa = consultaFonte(dm.DataBase, sql); }, [&] { fb = naoNulosCrus(raw.get(), texto); });
+  if (fa != fb) std::fprintf(stderr, "mismatch through the data source: %lld vs %lld\n", fa, fb);
 
   const QString programa = pasta.filePath(QStringLiteral("programa"));
   QDir().mkpath(programa);
@@ -193,9 +226,14 @@ void mede(int rows) {
   };
   const double t = mediana(total);
   const double base = mediana(consultas) + mediana(cargas) + mediana(preparos);
-  std::printf("\nStaff list of %d servants, %d pages (medians of 5, interleaved)\n", rows, paginas);
-  std::printf("  query, every value read: Dataset %8.2f ms | raw libpq %8.2f ms | ratio %6.3f\n", consulta.ours,
-              consulta.raw, consulta.ratio());
+  std::printf("\nStaff list of %d servants, %d pages (medians of 5, interleaved; the query's of 15, ratio [min median "
+              "max of the runs])\n",
+              rows, paginas);
+  std::printf("  query, every value read as text: Dataset columns %8.2f ms | raw libpq %8.2f ms | ratio %s  %s\n",
+              consulta.ours, consulta.raw, bench::ratioText(consulta).c_str(), bench::verdict(consulta.ratio(), 1.2).c_str());
+  std::printf("  query, every value read by name as the engine reads it: data source %8.2f ms | raw libpq %8.2f ms | "
+              "ratio %s\n",
+              pelaFonte.ours, pelaFonte.raw, bench::ratioText(pelaFonte).c_str());
   std::printf("  alone: query %8.2f ms + template load %6.2f ms + prepare %8.2f ms = %8.2f ms\n", mediana(consultas),
               mediana(cargas), mediana(preparos), base);
   std::printf("  \"Imprimir\" to the first preview page painted %8.2f ms | ratio to the parts alone %5.3f (target <= 1.3)\n",

@@ -1,8 +1,11 @@
 // The staff record screen loading a servant with a 5 MB photo: from the code typed into "Código"
-// (and Tab) until the record and its three lists are shown, beside the same statements through raw
+// (and Tab) until the record and its three lists are shown (what the load changed painted, as the
+// event loop paints it; the whole window's repaint is timed apart), beside the same statements through raw
 // libpq on the same connection; then until the photo shows as well (decoded in the background),
 // beside those statements plus one decode of the photo. Also the opening of the screen, and how
-// often the photo is decoded per load.
+// often the photo is decoded per load. Goal: the record and lists within 1.3 times the raw
+// statements with an office's lists, within 1.5 times with 100,000 job titles. The tables are
+// vacuumed after each fill.
 #include "benchutil.h"
 #include "modules.h"
 
@@ -75,6 +78,7 @@ void preencher(PGconn* c, const QByteArray& foto) {
     std::exit(1);
   }
   PQclear(r);
+  for (const char* tabela : {"cargo", "setor", "secretaria", "servidores"}) bench::settle(c, tabela);
 }
 
 // The four statements of a load, as the screen runs them (binary results).
@@ -142,8 +146,8 @@ int main(int argc, char** argv) {
   int decodificadasPorCarga = -1;
   // A load measured at the lists' size in the database: what an office has, then a job-title
   // list far longer than any office keeps.
-  const auto medir = [&]() -> bool {
-    std::vector<double> tela, telaComFoto, cru, cruComFoto;
+  const auto medir = [&](double meta) -> bool {
+    std::vector<double> tela, telaComFoto, cru, cruComFoto, janela;
     int linhas = 0;
     // Each timed path starts from the same state: the connection just used, nothing pending.
     const auto aquecer = [&] {
@@ -159,12 +163,16 @@ int main(int argc, char** argv) {
       t.start();
       cad->DBEditCodigo->setText(QString::number(codigo));
       QTest::keyClick(cad->DBEditCodigo, Qt::Key_Tab);
-      frm.repaint();
+      // What the load changed painted, as the event loop paints it next.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
       tela.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
       while (foto_->isDecoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
       foto_->frame()->repaint();
       telaComFoto.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
       decodificadasPorCarga = std::max(decodificadasPorCarga, decodificadas);
+      t.restart();
+      frm.repaint();
+      janela.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
       return cad->DBEditNome->text() == QLatin1String("SERVIDOR COM FOTO") && !foto_->frame()->image().isNull();
     };
     const auto cruas = [&] {
@@ -195,18 +203,25 @@ int main(int argc, char** argv) {
       if (imagem.isNull()) return false;
     }
 
-    const double a = mediana(tela), af = mediana(telaComFoto), b = mediana(cru), c = mediana(cruComFoto);
+    const bench::Pair registro = bench::pairOf(tela, cru);
+    const bench::Pair comFoto = bench::pairOf(telaComFoto, cruComFoto);
     std::printf("\nStaff record: code typed and Tab until the record and lists are shown (the photo is decoded in the "
-                "background) vs raw libpq; photo %.1f MB (%dx%d JPEG), %d list rows; median ms of %d runs\n",
+                "background) vs raw libpq; photo %.1f MB (%dx%d JPEG), %d list rows; median ms of %d runs; ratio [min "
+                "median max of the runs]\n",
                 static_cast<double>(foto.size()) / (1024.0 * 1024.0), kLargura, kAltura, linhas - 1, kRuns);
-    std::printf("%-44s %10s %10s %8s\n", "screen", "ms", "libpq ms", "ratio");
-    std::printf("%-44s %10.2f %10.2f %8.3f\n", "record and lists shown / the four statements", a, b, b > 0 ? a / b : 0.0);
-    std::printf("%-44s %10.2f %10.2f %8.3f\n", "photo shown too / statements + one decode", af, c, c > 0 ? af / c : 0.0);
+    std::printf("%-44s %10s %10s %29s  %s\n", "screen", "ms", "libpq ms", "ratio", "goal");
+    std::printf("%-44s %10.2f %10.2f %29s  %s\n", "record and lists shown / the four statements", registro.ours,
+                registro.raw, bench::ratioText(registro).c_str(), bench::verdict(registro.ratio(), meta).c_str());
+    std::printf("%-44s %10.2f %10.2f %29s\n", "photo shown too / statements + one decode", comFoto.ours, comFoto.raw,
+                bench::ratioText(comFoto).c_str());
+    std::printf("(the whole window repainted besides, all its fields and frames, not only what the load changed: %.2f ms)\n",
+                mediana(janela));
     return true;
   };
-  if (!medir()) return 1;
+  if (!medir(1.3)) return 1;
   bench::execOrDie(raw, "insert into cargo (nome) select 'CARGO ' || i from generate_series(301, 100000) i");
-  if (!medir()) return 1;
+  bench::settle(raw, "cargo");
+  if (!medir(1.5)) return 1;
 
   std::printf("opening the screen (created, shown, painted): %.2f ms\n", mediana(abertura));
   std::printf("photo decoded per load: %d%s\n", decodificadasPorCarga, decodificadasPorCarga == 1 ? "" : "  (expected 1)");

@@ -41,13 +41,17 @@ void Dataset::open() {
   if (PQresultStatus(r.handle()) != PGRES_TUPLES_OK)
     throw DbError(QStringLiteral("A instrução não devolve linhas: %1").arg(m_query.sql().value(0)));
   m_result = std::move(r);
+  ++m_rowsVersion;
   const int cols = m_result.columnCount();
   m_fieldNames.clear();
   m_fieldTypes.assign(static_cast<size_t>(cols), 0);
   m_fieldTables.assign(static_cast<size_t>(cols), 0);
   m_fieldColumns.assign(static_cast<size_t>(cols), 0);
   m_fieldModifiers.assign(static_cast<size_t>(cols), -1);
+  m_readers.clear();
+  m_readers.reserve(static_cast<size_t>(cols));
   for (int c = 0; c < cols; ++c) {
+    m_readers.emplace_back(m_result, c);
     m_fieldNames.append(m_result.columnName(c));
     m_fieldTypes[static_cast<size_t>(c)] = m_result.columnType(c);
     m_fieldTables[static_cast<size_t>(c)] = m_result.columnTable(c);
@@ -55,8 +59,8 @@ void Dataset::open() {
     m_fieldModifiers[static_cast<size_t>(c)] = m_result.columnModifier(c);
   }
   const int n = m_result.rowCount();
-  m_rows.assign(static_cast<size_t>(n), Row{});
-  for (int i = 0; i < n; ++i) m_rows[static_cast<size_t>(i)].resultRow = i;
+  m_rows.reset();
+  m_resultRows = n;
   m_current = n > 0 ? 0 : -1;
   m_bof = true;
   m_eof = n == 0;
@@ -68,7 +72,10 @@ void Dataset::open() {
 
 void Dataset::close() {
   if (m_state == State::Closed) return;
-  m_rows.clear();
+  ++m_rowsVersion;
+  m_rows.reset();
+  m_resultRows = 0;
+  m_readers.clear();
   m_result = Result();
   m_buffer.clear();
   m_modified.clear();
@@ -90,7 +97,7 @@ void Dataset::refresh() {
 bool Dataset::seek(int row) {
   requireOpen();
   if (isEditing()) post();
-  if (m_rows.empty()) {
+  if (isEmpty()) {
     m_eof = m_bof = true;
     return false;
   }
@@ -158,9 +165,55 @@ void Dataset::requireRow() const {
 
 QVariant Dataset::value(int row, int col) const {
   if (row < 0 || row >= rowCount() || col < 0 || col >= m_fieldNames.size()) return {};
-  const Row& r = m_rows[static_cast<size_t>(row)];
-  if (r.values) return (*r.values)[static_cast<size_t>(col)];
-  return m_result.value(r.resultRow, col);
+  if (m_rows) {
+    const Row& r = (*m_rows)[static_cast<size_t>(row)];
+    if (r.values) return (*r.values)[static_cast<size_t>(col)];
+    row = r.resultRow;
+  }
+  return m_readers[static_cast<size_t>(col)].value(row);
+}
+
+Dataset::Column Dataset::column(int col) const {
+  Column c;
+  if (col < 0 || col >= m_fieldNames.size() || !isOpen()) return c;
+  c.m_result = m_result;
+  c.m_reader = m_readers[static_cast<size_t>(col)];
+  c.m_rows = m_rows;
+  c.m_col = col;
+  c.m_count = rowCount();
+  return c;
+}
+
+bool Dataset::Column::sameRows(const Column& other) const {
+  if (m_count != other.m_count || m_reader.isValid() != other.m_reader.isValid() || type() != other.type()) return false;
+  if (!m_reader.isValid()) return true;
+  if (!m_rows && !other.m_rows) {
+    return m_result.handle() == other.m_result.handle() || m_reader.sameValues(other.m_reader, 0, m_count);
+  }
+  for (int i = 0; i < m_count; ++i) {
+    int a = i, b = i;
+    const std::vector<QVariant>* wa = written(a);
+    const std::vector<QVariant>* wb = other.written(b);
+    if (!wa && !wb) {
+      if (m_reader.isNull(a) != other.m_reader.isNull(b) || m_reader.bytes(a) != other.m_reader.bytes(b)) return false;
+      continue;
+    }
+    const QVariant va = wa ? (*wa)[static_cast<size_t>(m_col)] : m_reader.value(a);
+    const QVariant vb = wb ? (*wb)[static_cast<size_t>(other.m_col)] : other.m_reader.value(b);
+    if (va.isNull() != vb.isNull() || va != vb) return false;
+  }
+  return true;
+}
+
+std::vector<Dataset::Row>& Dataset::ownRows() {
+  ++m_rowsVersion;  // every caller changes them next
+  if (!m_rows) {
+    m_rows = std::make_shared<std::vector<Row>>(static_cast<size_t>(m_resultRows));
+    for (int i = 0; i < m_resultRows; ++i) (*m_rows)[static_cast<size_t>(i)].resultRow = i;
+  } else if (m_rows.use_count() > 1) {
+    m_rows = std::make_shared<std::vector<Row>>(*m_rows);  // a column keeps the rows it read
+  }
+  return *m_rows;
 }
 
 QVariant Dataset::value(int col) const {
@@ -181,14 +234,17 @@ QByteArrayView Dataset::rawBytes(const QString& name) const {
     return {};
   }
   if (m_current < 0) return {};
-  const Row& r = m_rows[static_cast<size_t>(m_current)];
-  if (r.values) {
-    const QVariant& v = (*r.values)[static_cast<size_t>(col)];
-    if (v.typeId() != QMetaType::QByteArray) return {};
-    return QByteArrayView(*static_cast<const QByteArray*>(v.constData()));
+  int row = m_current;
+  if (m_rows) {
+    const Row& r = (*m_rows)[static_cast<size_t>(m_current)];
+    if (r.values) {
+      const QVariant& v = (*r.values)[static_cast<size_t>(col)];
+      if (v.typeId() != QMetaType::QByteArray) return {};
+      return QByteArrayView(*static_cast<const QByteArray*>(v.constData()));
+    }
+    row = r.resultRow;
   }
-  if (m_result.isNull(r.resultRow, col)) return {};
-  return QByteArrayView(m_result.rawData(r.resultRow, col), m_result.rawLength(r.resultRow, col));
+  return m_readers[static_cast<size_t>(col)].bytes(row);
 }
 
 void Dataset::loadFromFile(const QString& name, const QString& path) {
@@ -305,11 +361,12 @@ void Dataset::storeReturned(const Result& r, const Target& target, bool appendRo
     const int rc = r.columnIndex(target.columns[c]);
     if (rc >= 0) (*values)[c] = r.value(0, rc);
   }
+  std::vector<Row>& rows = ownRows();
   if (appendRow) {
-    m_rows.push_back(Row{-1, std::move(values)});
+    rows.push_back(Row{-1, std::move(values)});
     m_current = rowCount() - 1;
   } else {
-    m_rows[static_cast<size_t>(m_current)] = Row{-1, std::move(values)};
+    rows[static_cast<size_t>(m_current)] = Row{-1, std::move(values)};
   }
 }
 
@@ -442,9 +499,10 @@ void Dataset::remove() {
   });
   m_buffer.clear();
   m_modified.clear();
-  m_rows.erase(m_rows.begin() + m_current);
+  std::vector<Row>& rows = ownRows();
+  rows.erase(rows.begin() + m_current);
   if (m_current >= rowCount()) m_current = rowCount() - 1;
-  m_eof = m_rows.empty();
+  m_eof = isEmpty();
   setState(State::Browsing);
   Q_EMIT dataChanged();
   Q_EMIT currentRowChanged(m_current);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/columns.h"
 #include "platform/db/query.h"
 
 #include <QByteArrayView>
@@ -35,16 +36,63 @@ struct LostWrite {
 enum class WriteOutcome { Stored, NotStored, Unknown };
 
 // A query with a current row, and the states closed, browsing, inserting and editing.
-// Rows stay in libpq's result and are decoded when read. `post` writes to the table the
+// Rows stay in libpq's result and are decoded when read; column() reads one field of many rows
+// with its decoder chosen once. `post` writes to the table the
 // columns come from: an insert of the fields that were set, returning the stored row with its
 // assigned key, or an update of the changed fields by the table's key. An insert into a table
 // whose key is numbered by a sequence takes its key from that sequence just before it is sent,
 // so that a write whose answer is lost can be looked for afterwards (see LostWrite).
 class Dataset : public QObject {
   Q_OBJECT
+
+  struct Row {
+    int resultRow = -1;                             // row of m_result, or -1 when stored in values
+    std::shared_ptr<std::vector<QVariant>> values;  // rows written by this dataset
+  };
+
  public:
   enum class State { Closed, Browsing, Inserting, Editing };
   Q_ENUM(State)
+
+  // One field of every row, as stored (never the edit buffer), read in bulk: the field found
+  // and its decoder chosen once, then a row's value read from libpq's storage without a QVariant
+  // where the caller wants text or a number (see ColumnReader). Rows this dataset wrote read
+  // from what it stored. A column keeps the rows it was taken from: it reads them as they were
+  // then, however the dataset changes or closes afterwards (rowsVersion tells when it is no
+  // longer the dataset's). A row outside them, or a column that is not there, reads as NULL.
+  class Column {
+   public:
+    Column() = default;
+    bool isValid() const { return m_reader.isValid(); }
+    unsigned int type() const { return m_reader.type(); }
+    int rowCount() const { return m_count; }
+
+    bool isNull(int row) const;
+    QString text(int row) const;
+    qint64 integer(int row) const;
+    double real(int row) const;
+    QVariant value(int row) const;
+    // The same rows holding the same stored values as `other` (compared as stored, byte for
+    // byte where both are the server's).
+    bool sameRows(const Column& other) const;
+
+   private:
+    friend class Dataset;
+    // The row's written values, or null with `row` turned into the result's row.
+    const std::vector<QVariant>* written(int& row) const {
+      if (!m_rows) return nullptr;
+      const Row& r = (*m_rows)[static_cast<size_t>(row)];
+      row = r.resultRow;
+      return r.values.get();
+    }
+    bool outside(int row) const { return static_cast<unsigned int>(row) >= static_cast<unsigned int>(m_count); }
+
+    Result m_result;  // kept alive for m_reader
+    ColumnReader m_reader;
+    std::shared_ptr<const std::vector<Row>> m_rows;  // null: every row is the result's own, in order
+    int m_col = -1;
+    int m_count = 0;
+  };
 
   explicit Dataset(Session& session, QObject* parent = nullptr);
   ~Dataset() override;
@@ -69,8 +117,11 @@ class Dataset : public QObject {
   State state() const { return m_state; }
   bool isEditing() const { return m_state == State::Inserting || m_state == State::Editing; }
 
-  int rowCount() const { return static_cast<int>(m_rows.size()); }
-  bool isEmpty() const { return m_rows.empty(); }
+  int rowCount() const { return m_rows ? static_cast<int>(m_rows->size()) : m_resultRows; }
+  // Changes whenever the rows change (opened, closed, a row posted or removed): what was read
+  // of them at one version, a Column included, holds while it stays.
+  quint64 rowsVersion() const { return m_rowsVersion; }
+  bool isEmpty() const { return rowCount() == 0; }
   int currentRow() const { return m_current; }  // -1 when there is no row
   bool first() { return seek(0); }
   bool last() { return seek(rowCount() - 1); }
@@ -94,6 +145,9 @@ class Dataset : public QObject {
   QVariant value(const QString& name) const;
   QVariant value(int col) const;
   QVariant value(int row, int col) const;  // any row, as stored
+  // A field of every row, read in bulk (see Column); by name throws DbError for an unknown one.
+  Column column(int col) const;
+  Column column(const QString& name) const { return column(requireField(name)); }
   bool isNull(const QString& name) const { return value(name).isNull(); }
   // A stored value's bytes without a copy, valid until the dataset changes or closes.
   QByteArrayView rawBytes(const QString& name) const;
@@ -131,10 +185,6 @@ class Dataset : public QObject {
   void writeLost(const velorin::db::LostWrite& write);
 
  private:
-  struct Row {
-    int resultRow = -1;                       // row of m_result, or -1 when stored in values
-    std::shared_ptr<std::vector<QVariant>> values;  // rows written by this dataset
-  };
   struct Target {
     QString table;  // quoted, schema-qualified
     QString key;    // key column name
@@ -150,6 +200,8 @@ class Dataset : public QObject {
   Target writeTarget();
   void requireSessionKeepsEdit();
   void loadBuffer();
+  // The rows as a list of their own, for a write to change (shared with no column).
+  std::vector<Row>& ownRows();
   Param paramOf(size_t col) const;
   void storeReturned(const Result& r, const Target& target, bool appendRow);
   QVariant reserveKey(const Target& target);
@@ -163,12 +215,17 @@ class Dataset : public QObject {
   Query m_query;
   State m_state = State::Closed;
   Result m_result;
+  std::vector<ColumnReader> m_readers;  // one per field of m_result
   QStringList m_fieldNames;
   std::vector<unsigned int> m_fieldTypes;
   std::vector<unsigned int> m_fieldTables;
   std::vector<int> m_fieldColumns;
   std::vector<int> m_fieldModifiers;
-  std::vector<Row> m_rows;
+  // The rows: while none was written or removed, those of m_result in order (m_resultRows of
+  // them, no list kept); afterwards m_rows, which columns taken meanwhile share.
+  int m_resultRows = 0;
+  quint64 m_rowsVersion = 0;
+  std::shared_ptr<std::vector<Row>> m_rows;
   int m_current = -1;
   bool m_eof = true;
   bool m_bof = true;
@@ -178,5 +235,35 @@ class Dataset : public QObject {
   QString m_updateTable;
   QString m_updateKey;
 };
+
+inline bool Dataset::Column::isNull(int row) const {
+  if (outside(row)) return true;
+  if (const std::vector<QVariant>* w = written(row)) return (*w)[static_cast<size_t>(m_col)].isNull();
+  return m_reader.isNull(row);
+}
+
+inline QString Dataset::Column::text(int row) const {
+  if (outside(row)) return {};
+  if (const std::vector<QVariant>* w = written(row)) return (*w)[static_cast<size_t>(m_col)].toString();
+  return m_reader.text(row);
+}
+
+inline qint64 Dataset::Column::integer(int row) const {
+  if (outside(row)) return 0;
+  if (const std::vector<QVariant>* w = written(row)) return (*w)[static_cast<size_t>(m_col)].toLongLong();
+  return m_reader.integer(row);
+}
+
+inline double Dataset::Column::real(int row) const {
+  if (outside(row)) return 0;
+  if (const std::vector<QVariant>* w = written(row)) return (*w)[static_cast<size_t>(m_col)].toDouble();
+  return m_reader.real(row);
+}
+
+inline QVariant Dataset::Column::value(int row) const {
+  if (outside(row)) return {};
+  if (const std::vector<QVariant>* w = written(row)) return (*w)[static_cast<size_t>(m_col)];
+  return m_reader.value(row);
+}
 
 }  // namespace velorin::db

@@ -184,29 +184,90 @@ QString decodeNumericText(const char* data, int length) {
   return out;
 }
 
-QVariant decodeBinary(unsigned int typeOid, const char* data, int length) {
+namespace {
+
+QVariant decodeBool(const char* data, int length) { return length >= 1 && data[0] != 0; }
+QVariant decodeInt2(const char* data, int length) {
+  return length == 2 ? QVariant(static_cast<int>(readBigEndian<qint16>(data))) : QVariant();
+}
+QVariant decodeInt4(const char* data, int length) {
+  return length == 4 ? QVariant(readBigEndian<qint32>(data)) : QVariant();
+}
+QVariant decodeInt8(const char* data, int length) {
+  return length == 8 ? QVariant(readBigEndian<qint64>(data)) : QVariant();
+}
+QVariant decodeOid(const char* data, int length) {
+  return length == 4 ? QVariant(readBigEndian<quint32>(data)) : QVariant();
+}
+QVariant decodeFloat4(const char* data, int length) {
+  return length == 4 ? QVariant(static_cast<double>(std::bit_cast<float>(readBigEndian<quint32>(data)))) : QVariant();
+}
+QVariant decodeFloat8(const char* data, int length) {
+  return length == 8 ? QVariant(std::bit_cast<double>(readBigEndian<quint64>(data))) : QVariant();
+}
+QVariant decodeNumeric(const char* data, int length) {
+  const QString text = decodeNumericText(data, length);
+  bool ok = false;
+  const double v = text.toDouble(&ok);
+  return ok ? QVariant(v) : QVariant(text);
+}
+QVariant decodeText(const char* data, int length) { return QString::fromUtf8(data, length); }
+QVariant decodeJsonb(const char* data, int length) {
+  return length >= 1 ? QString::fromUtf8(data + 1, length - 1) : QString();
+}
+QVariant decodeBytes(const char* data, int length) { return QByteArray(data, length); }
+QVariant decodeDate(const char* data, int length) {
+  if (length != 4) return {};
+  const qint32 days = readBigEndian<qint32>(data);
+  if (days == std::numeric_limits<qint32>::max() || days == std::numeric_limits<qint32>::min()) return QDate();
+  return kPgEpochDate.addDays(days);
+}
+QVariant decodeTime(const char* data, int length) {
+  if (length != 8) return {};
+  const qint64 usec = readBigEndian<qint64>(data);
+  return QTime::fromMSecsSinceStartOfDay(static_cast<int>((usec / 1000) % 86400000));
+}
+QVariant decodeTimestamp(const char* data, int length) {
+  if (length != 8) return {};
+  return timestampFromUsec(readBigEndian<qint64>(data), false);
+}
+QVariant decodeTimestamptz(const char* data, int length) {
+  if (length != 8) return {};
+  return timestampFromUsec(readBigEndian<qint64>(data), true);
+}
+QVariant decodeUuid(const char* data, int length) {
+  if (length != 16) return {};
+  return QUuid::fromRfc4122(QByteArrayView(data, length)).toString(QUuid::WithoutBraces);
+}
+QVariant decodeInterval(const char* data, int length) {
+  if (length != 16) return {};
+  const qint64 usec = readBigEndian<qint64>(data);
+  const qint32 days = readBigEndian<qint32>(data + 8);
+  const qint32 months = readBigEndian<qint32>(data + 12);
+  const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>((usec / 1000) % 86400000));
+  return QStringLiteral("%1 mons %2 days %3").arg(months).arg(days).arg(t.toString(QStringLiteral("HH:mm:ss")));
+}
+
+}  // namespace
+
+BinaryDecoder binaryDecoder(unsigned int typeOid) {
   switch (typeOid) {
     case oid::Bool:
-      return length >= 1 && data[0] != 0;
+      return decodeBool;
     case oid::Int2:
-      return length == 2 ? QVariant(static_cast<int>(readBigEndian<qint16>(data))) : QVariant();
+      return decodeInt2;
     case oid::Int4:
-      return length == 4 ? QVariant(readBigEndian<qint32>(data)) : QVariant();
+      return decodeInt4;
     case oid::Int8:
-      return length == 8 ? QVariant(readBigEndian<qint64>(data)) : QVariant();
+      return decodeInt8;
     case oid::Oid:
-      return length == 4 ? QVariant(readBigEndian<quint32>(data)) : QVariant();
+      return decodeOid;
     case oid::Float4:
-      return length == 4 ? QVariant(static_cast<double>(std::bit_cast<float>(readBigEndian<quint32>(data))))
-                         : QVariant();
+      return decodeFloat4;
     case oid::Float8:
-      return length == 8 ? QVariant(std::bit_cast<double>(readBigEndian<quint64>(data))) : QVariant();
-    case oid::Numeric: {
-      const QString text = decodeNumericText(data, length);
-      bool ok = false;
-      const double v = text.toDouble(&ok);
-      return ok ? QVariant(v) : QVariant(text);
-    }
+      return decodeFloat8;
+    case oid::Numeric:
+      return decodeNumeric;
     case oid::Text:
     case oid::Varchar:
     case oid::Bpchar:
@@ -214,41 +275,30 @@ QVariant decodeBinary(unsigned int typeOid, const char* data, int length) {
     case oid::Char:
     case oid::Json:
     case oid::Unknown:
-      return QString::fromUtf8(data, length);
+      return decodeText;
     case oid::Jsonb:
-      return length >= 1 ? QString::fromUtf8(data + 1, length - 1) : QString();
+      return decodeJsonb;
     case oid::Bytea:
-      return QByteArray(data, length);
-    case oid::Date: {
-      if (length != 4) return {};
-      const qint32 days = readBigEndian<qint32>(data);
-      if (days == std::numeric_limits<qint32>::max() || days == std::numeric_limits<qint32>::min())
-        return QDate();
-      return kPgEpochDate.addDays(days);
-    }
-    case oid::Time: {
-      if (length != 8) return {};
-      const qint64 usec = readBigEndian<qint64>(data);
-      return QTime::fromMSecsSinceStartOfDay(static_cast<int>((usec / 1000) % 86400000));
-    }
+      return decodeBytes;
+    case oid::Date:
+      return decodeDate;
+    case oid::Time:
+      return decodeTime;
     case oid::Timestamp:
+      return decodeTimestamp;
     case oid::Timestamptz:
-      if (length != 8) return {};
-      return timestampFromUsec(readBigEndian<qint64>(data), typeOid == oid::Timestamptz);
+      return decodeTimestamptz;
     case oid::Uuid:
-      if (length != 16) return {};
-      return QUuid::fromRfc4122(QByteArrayView(data, length)).toString(QUuid::WithoutBraces);
-    case oid::Interval: {
-      if (length != 16) return {};
-      const qint64 usec = readBigEndian<qint64>(data);
-      const qint32 days = readBigEndian<qint32>(data + 8);
-      const qint32 months = readBigEndian<qint32>(data + 12);
-      const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>((usec / 1000) % 86400000));
-      return QStringLiteral("%1 mons %2 days %3").arg(months).arg(days).arg(t.toString(QStringLiteral("HH:mm:ss")));
-    }
+      return decodeUuid;
+    case oid::Interval:
+      return decodeInterval;
     default:
-      return QByteArray(data, length);
+      return decodeBytes;
   }
+}
+
+QVariant decodeBinary(unsigned int typeOid, const char* data, int length) {
+  return binaryDecoder(typeOid)(data, length);
 }
 
 }  // namespace velorin::db

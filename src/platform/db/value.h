@@ -72,6 +72,9 @@ TypeSize typeSize(unsigned int typeOid, int modifier);
 // times their Qt types, texts QString, bytea QByteArray. Types without a decoder come back
 // as their raw bytes.
 QVariant decodeBinary(unsigned int typeOid, const char* data, int length);
+// The same decoder, chosen once for a column and then applied to each of its values.
+using BinaryDecoder = QVariant (*)(const char* data, int length);
+BinaryDecoder binaryDecoder(unsigned int typeOid);
 // The exact decimal text of a binary numeric value ("-1234.50", "NaN").
 QString decodeNumericText(const char* data, int length);
 

@@ -29,8 +29,13 @@ struct GridColumn {
   CellDraw draw = {};  // empty: the value on one line
 };
 
-// Read-only rows of a dataset for a grid: each cell is read from the dataset when shown, no copy
-// is kept. Follows the dataset: reopened, posted or removed rows reset the model.
+// Read-only rows of a dataset for a grid: each cell is read from the dataset's rows when shown,
+// through its field's column taken once per change of the rows (which keeps the rows it shows
+// until the next), and its text formatted once and kept while the rows stay (for the rows shown
+// lately, not a copy of the whole result). Follows the
+// dataset: rows that go (closed, removed) are removed from the model, rows that come (opened,
+// posted) inserted, and the model is reset only when the grid's columns come from other fields
+// than before; so the views keep their section sizes and measure nothing again.
 class DatasetModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -42,21 +47,44 @@ class DatasetModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
+  struct Field {
+    int index = -1;  // the dataset's column, -1 when absent
+    unsigned int type = 0;
+    db::Dataset::Column column;
+    bool asText = false;  // the column's own text is the cell's (texts and whole numbers shown as they are)
+    bool number = false;  // aligned right
+  };
+  // The texts of a run of rows, each row's formatted when it is first shown.
+  struct Block {
+    int first = -1;
+    quint32 formatted = 0;       // a bit per row of the run
+    std::vector<QString> texts;  // row-major, columns().size() per row
+  };
+  static constexpr int kBlockRows = 32;
+  static constexpr size_t kBlocks = 32;
+
   void reload();
+  // The text a cell shows; the row is within the rows.
+  const QString& displayText(int row, int column) const;
+  QVariant alignment(int column) const;
 
   QPointer<db::Dataset> m_dataset;
   std::vector<GridColumn> m_columns;
-  std::vector<int> m_fields;  // the dataset's column of each grid column, -1 when absent
+  std::vector<Field> m_fields;
   int m_rows = 0;
+  mutable std::vector<Block> m_blocks;  // most recently used last
 };
 
 // A read-only grid over a dataset: whole-row selection, every other row shaded, no editing.
 // The grid's current row is the dataset's: the user's move to another row drops a change in
-// progress (it is never stored by a move) and makes that row current.
+// progress (it is never stored by a move) and makes that row current. Its grid lines are those
+// of a table view (solid, in the style's colour, on the last pixel of each cell's row and
+// column), filled as rectangles with each cell rather than stroked pixel by pixel.
 class DatasetGrid : public QTableView {
   Q_OBJECT
  public:

@@ -1,21 +1,25 @@
 #include "platform/ui/lookupcombo.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace velorin::ui {
 
-// The entries in one model, filled at once: a list of many thousands of job titles is neither
-// added item by item nor searched entry by entry when a record shows its key.
+// The entries in one model over the list's rows as its dataset read them (kept by the columns
+// taken of them, not copied): a list of many thousands of job titles is neither added item by
+// item nor searched entry by entry when a record shows its key. A list that closes and opens
+// again with the same rows, as a reload mostly finds them, keeps its entries; other rows replace
+// them at once, with the keys put in order once for the look-ups.
 class LookupCombo::Entries : public QAbstractListModel {
-  // Keys that are whole numbers (the lists' serial codes) are found through a hash.
+  // Keys that are whole numbers (the lists' serial codes) are found by their order.
   static std::optional<qlonglong> wholeNumber(const QVariant& v) {
     switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
       case QMetaType::Int:
@@ -32,61 +36,119 @@ class LookupCombo::Entries : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
-  // The blank first entry, then the list's rows.
-  void fill(const db::Dataset* list, const QString& displayField, const QString& keyField) {
-    beginResetModel();
-    m_names.clear();
-    m_keys.clear();
-    m_rowOfKey.clear();
-    m_allWhole = true;
-    m_names.emplace_back();
-    m_keys.emplace_back();
-    if (list && list->isOpen()) {
+  // The blank first entry, then the list's rows while it is open.
+  void follow(const db::Dataset* list, const QString& displayField, const QString& keyField) {
+    const bool open = list && list->isOpen();
+    db::Dataset::Column names, keys;
+    if (open) {
       const int display = list->fieldIndex(displayField);
       const int codigo = list->fieldIndex(keyField);
-      const int rows = list->rowCount();
-      m_names.reserve(size_t(rows) + 1);
-      m_keys.reserve(size_t(rows) + 1);
-      m_rowOfKey.reserve(rows);
-      for (int r = 0; r < rows; ++r) {
-        m_names.push_back(list->value(r, display).toString());
-        m_keys.push_back(list->value(r, codigo));
-        if (const std::optional<qlonglong> k = wholeNumber(m_keys.back())) {
-          if (!m_rowOfKey.contains(*k)) m_rowOfKey.insert(*k, r + 1);  // a repeated key shows its first row
-        } else {
-          m_allWhole = false;
-        }
-      }
+      if (display >= 0) names = list->column(display);
+      if (codigo >= 0) keys = list->column(codigo);
     }
-    endResetModel();
+    const int before = offered();
+    if (!open) {
+      // The rows stay behind the blank entry: the same rows coming back are offered again as they are.
+      if (before > 0) {
+        beginRemoveRows({}, 1, before);
+        m_open = false;
+        endRemoveRows();
+      }
+      m_open = false;
+      return;
+    }
+    const int count = list->rowCount();
+    const bool same = m_held && count == m_rows && names.sameRows(m_names) && keys.sameRows(m_keys);
+    if (same && m_open) return;
+    if (same) {
+      if (count > 0) beginInsertRows({}, 1, count);
+      m_open = true;
+      if (count > 0) endInsertRows();
+      return;
+    }
+    const bool replacing = before > 0;
+    if (replacing) beginResetModel();
+    else if (count > 0) beginInsertRows({}, 1, count);
+    m_names = std::move(names);
+    m_keys = std::move(keys);
+    m_rows = count;
+    m_held = true;
+    m_open = true;
+    orderKeys();
+    if (replacing) endResetModel();
+    else if (count > 0) endInsertRows();
   }
 
   // The entry holding that key, 0 (blank) when none does.
   int rowOf(const QVariant& key) const {
-    if (!key.isValid() || key.isNull()) return 0;
+    if (!key.isValid() || key.isNull() || !m_open) return 0;
     if (m_allWhole) {
-      if (const std::optional<qlonglong> k = wholeNumber(key)) return m_rowOfKey.value(*k, 0);
+      if (const std::optional<qlonglong> k = wholeNumber(key)) {
+        // The first row of that key (a repeated key shows its first row).
+        const auto it = std::lower_bound(m_sortedKeys.begin(), m_sortedKeys.end(), *k);
+        if (it == m_sortedKeys.end() || *it != *k) return 0;
+        const auto at = static_cast<size_t>(it - m_sortedKeys.begin());
+        return (m_rowOfOrder.empty() ? static_cast<int>(at) : m_rowOfOrder[at]) + 1;
+      }
     }
-    for (size_t i = 1; i < m_keys.size(); ++i)
-      if (m_keys[i] == key) return int(i);
+    for (int i = 0; i < m_rows; ++i)
+      if (m_keys.value(i) == key) return i + 1;
     return 0;
   }
 
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : int(m_names.size());
-  }
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 1 + offered(); }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= int(m_names.size())) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return m_names[size_t(index.row())];
-    if (role == Qt::UserRole) return m_keys[size_t(index.row())];
+    if (!index.isValid() || index.row() > offered()) return {};
+    const int row = index.row() - 1;
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return row < 0 ? QString() : m_names.text(row);
+    if (role == Qt::UserRole) return row < 0 ? QVariant() : m_keys.value(row);
     return {};
   }
 
  private:
-  std::vector<QString> m_names;
-  std::vector<QVariant> m_keys;
-  QHash<qlonglong, int> m_rowOfKey;
-  bool m_allWhole = true;
+  int offered() const { return m_open ? m_rows : 0; }
+
+  // The keys as whole numbers, in order once: rows ordered by key already (the lists' own
+  // "order by codigo") are searched as they stand.
+  void orderKeys() {
+    const int n = m_rows;
+    m_allWhole = m_keys.isValid() && (m_keys.type() == db::oid::Int2 || m_keys.type() == db::oid::Int4 ||
+                                      m_keys.type() == db::oid::Int8);
+    m_sortedKeys.clear();
+    m_rowOfOrder.clear();
+    if (!m_allWhole) return;
+    std::vector<qlonglong> keys(static_cast<size_t>(n));
+    bool ascending = true;
+    for (int r = 0; r < n; ++r) {
+      if (m_keys.isNull(r)) {  // a NULL key is no choice: searched the slow way
+        m_allWhole = false;
+        return;
+      }
+      keys[static_cast<size_t>(r)] = m_keys.integer(r);
+      if (r > 0 && keys[static_cast<size_t>(r)] < keys[static_cast<size_t>(r - 1)]) ascending = false;
+    }
+    if (ascending) {
+      m_sortedKeys = std::move(keys);
+      return;
+    }
+    std::vector<int> rows(static_cast<size_t>(n));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&keys](int a, int b) {
+      return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+    });
+    m_sortedKeys.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) m_sortedKeys[static_cast<size_t>(i)] = keys[static_cast<size_t>(rows[static_cast<size_t>(i)])];
+    m_rowOfOrder = std::move(rows);
+  }
+
+  db::Dataset::Column m_names;
+  db::Dataset::Column m_keys;
+  int m_rows = 0;
+  bool m_held = false;  // m_names and m_keys hold rows of the list
+  bool m_open = false;  // and they are offered
+  bool m_allWhole = false;
+  std::vector<qlonglong> m_sortedKeys;  // the keys in ascending order
+  std::vector<int> m_rowOfOrder;        // the row of each of them, when the rows are in another order
 };
 
 LookupCombo::LookupCombo(db::Dataset& list, QWidget* parent, QString displayField, QString keyField)
@@ -125,7 +187,7 @@ void LookupCombo::reload() {
   const QVariant keep = key();
   {
     const QSignalBlocker quiet(this);
-    m_entries->fill(m_list, m_displayField, m_keyField);
+    m_entries->follow(m_list, m_displayField, m_keyField);
     if (m_list && m_list->isOpen()) m_lost = false;
     setKey(keep);
   }
