@@ -1,6 +1,7 @@
 #include "platform/ui/progressdialog.h"
 
 #include "platform/format/format.h"
+#include "platform/ui/serverwait.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -47,6 +48,7 @@ ProgressDialog::ProgressDialog(db::Session& session, QWidget* parent, const QStr
 }
 
 ProgressDialog::~ProgressDialog() {
+  if (m_waiting) endServerWait();
   if (m_session && m_session->waitHook() == this) m_session->setWaitHook(m_previous);
 }
 
@@ -65,10 +67,18 @@ void ProgressDialog::serverWork(const QString& action) {
 }
 
 void ProgressDialog::waiting(db::Session&, std::chrono::milliseconds) {
+  if (!m_waiting) {
+    m_waiting = true;
+    beginServerWait();
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void ProgressDialog::waitEnded(db::Session&) {}
+void ProgressDialog::waitEnded(db::Session&) {
+  if (!m_waiting) return;
+  m_waiting = false;
+  endServerWait();
+}
 
 void ProgressDialog::reject() { cancel(); }
 

@@ -48,6 +48,7 @@ class ProgressDialog : public QDialog, public db::WaitHook {
   QProgressBar* m_bar;
   QPushButton* m_cancelButton;
   bool m_cancelled = false;
+  bool m_waiting = false;  // a statement is waiting for the server
 };
 
 }  // namespace velorin::ui
