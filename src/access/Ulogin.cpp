@@ -127,6 +127,15 @@ ConferenciaSenha ConfereSenha(const QString& digitada, const QVariant& armazenad
   return constantTimeEquals(dado, esperado) ? ConferenciaSenha::ConfereLegada : ConferenciaSenha::Recusada;
 }
 
+ConferenciaSenha ConfereSenhaDoServidor(db::Session& sessao, int codigo, const QString& digitada) {
+  const db::Result r = sessao.exec(QStringLiteral("select senha, upper(senha) as senhamaiuscula\n"
+                                                  "from servidores\n"
+                                                  "where codigo = :C"),
+                                   {{QStringLiteral("C"), db::Param::integer(codigo)}});
+  if (r.rowCount() == 0) return ConferenciaSenha::Recusada;
+  return ConfereSenha(digitada, r.value(0, 0), r.value(0, 1));
+}
+
 TfrmLogin::TfrmLogin(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),

@@ -1,6 +1,7 @@
 #include "staff/cadastro/UservidorLogin.h"
 
 #include "access/USenha.h"
+#include "access/Ulogin.h"
 #include "core/UdmControle.h"
 #include "core/sessao.h"
 #include "platform/db/dataset.h"
@@ -153,6 +154,12 @@ void TAbaLogin::btSenhaClick() {
     return;
   }
   if (!core::Permite(TelaServidor, core::Acao::Alterar)) return;
+  if (m_dados.Codigo() != core::DadosUsuario.Codigo) {
+    // Another user's password opens that user's account: it takes the right to give rights too.
+    if (!core::Permite(TelaServidor, core::Acao::Permissoes)) return;
+  } else if (!ConfereSenhaAtual()) {
+    return;
+  }
   // Emptied first, so that a password handed back earlier is never taken for this one.
   core::SenhaUsuario.clear();
   {
@@ -179,6 +186,20 @@ void TAbaLogin::btSenhaClick() {
     }
     throw;
   }
+}
+
+bool TAbaLogin::ConfereSenhaAtual() {
+  QString digitada;
+  {
+    access::TfrmSenhaAtual senhaAtual(window());
+    if (desktop::execModal(senhaAtual) != QDialog::Accepted) return false;
+    digitada = senhaAtual.senha();
+  }
+  const access::ConferenciaSenha c =
+      access::ConfereSenhaDoServidor(m_dados.sqlServidores->session(), m_dados.Codigo(), digitada);
+  if (c != access::ConferenciaSenha::Recusada) return true;
+  ui::notice(QStringLiteral("A Senha Atual não Confere"));
+  return false;
 }
 
 void TAbaLogin::btAcessosClick() {
