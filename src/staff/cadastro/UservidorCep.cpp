@@ -4,6 +4,7 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/serverwait.h"
 #include "staff/UservidorDados.h"
 
 #include <QApplication>
@@ -97,8 +98,14 @@ TProcuraCep* TProcuraCep::Inicia(TServidorDados& dados, const QString& digitado,
   const bool pedido = ProcurarCep(
       digitado, dono,
       [dono](const TRespostaCep& resposta) {
-        dono->Encerra();  // the cursor back before a notice, which waits for the clerk
-        ui::guarded([&] { dono->CepProcurado(resposta); });
+        dono->DevolveCursor();  // the cursor back before a notice, which waits for the clerk
+        // An answer that comes while a statement is in flight (a save) would change the record
+        // under it and be lost with it: it is applied once the statement is over.
+        ui::afterServerWait(dono, [dono, resposta] {
+          if (dono->m_encerrada) return;
+          dono->Encerra();
+          ui::guarded([&] { dono->CepProcurado(resposta); });
+        });
       },
       opcoes);
   if (!pedido) return nullptr;
@@ -112,6 +119,7 @@ void TProcuraCep::DevolveCursor() {
 }
 
 void TProcuraCep::Encerra() {
+  m_encerrada = true;
   DevolveCursor();
   deleteLater();
 }

@@ -252,4 +252,53 @@ TEST_F(CepTela, a_cep_notice_raised_while_a_save_waits_on_a_locked_row_lets_the_
   EXPECT_FALSE(cad()->btSalvar->isEnabled());
 }
 
+// The CEP service answers while a save of the record waits for the server: the answer is not
+// lost with the save (which stores what it had), it is applied after it, as changes to save.
+TEST_F(CepTela, a_cep_answer_that_comes_during_a_save_is_applied_after_it) {
+  server.set(CepServer::path("01001000"), {.kind = CepServer::Kind::Held, .bytes = CepServer::response(200, kSe)});
+  const int codigo = servidor(QStringLiteral("JOANA"));
+  sql(QStringLiteral("update servidores set endereco = 'RUA ANTIGA', cidade = 'SANTOS' where codigo = :c"),
+      {{QStringLiteral("c"), db::Param::integer(codigo)}});
+  carregar(codigo);
+  digitar(QStringLiteral("cep"), QStringLiteral("01001000"));
+  caixa(QStringLiteral("cep"))->setFocus();
+  tecla(Qt::Key_Return);
+  ASSERT_TRUE(test::waitFor([&] { return !server.requestPaths.isEmpty(); }));
+
+  // The save waits on a row another clerk holds; the answer comes meanwhile, then the row is free.
+  std::unique_ptr<db::Session> outro = database->connect();
+  outro->execRaw(QStringLiteral("begin"));
+  outro->execRaw(QStringLiteral("select 1 from servidores where codigo = $1 for update"), {db::Param::integer(codigo)});
+  db::Session& programa = core::Dmdados->DataBase;
+  bool respondeu = false, soltou = false;
+  QTimer passo;
+  passo.setInterval(20);
+  QObject::connect(&passo, &QTimer::timeout, [&] {
+    if (!programa.isBusy()) return;
+    if (!respondeu) {
+      respondeu = server.release(CepServer::path("01001000"));
+    } else if (!soltou && QApplication::overrideCursor() == nullptr) {
+      soltou = true;
+      outro->execRaw(QStringLiteral("commit"));
+    }
+  });
+  passo.start();
+  tecla(Qt::Key_F2);
+  passo.stop();
+  ASSERT_TRUE(respondeu && soltou) << "the answer came while the save waited";
+  EXPECT_EQ(avisos(), QStringList{test::kSalvo});
+  EXPECT_EQ(gravado(codigo, QStringLiteral("cep")), QStringLiteral("01001000")) << "the save stored what it had";
+  EXPECT_EQ(gravado(codigo, QStringLiteral("endereco")), QStringLiteral("RUA ANTIGA"));
+
+  ASSERT_TRUE(test::waitFor([&] { return caixa(QStringLiteral("endereco"))->text() == QStringLiteral("Praça da Sé"); }))
+      << "the answer was thrown away";
+  EXPECT_EQ(caixa(QStringLiteral("cidade"))->text(), QStringLiteral("São Paulo"));
+  EXPECT_TRUE(cad()->btSalvar->isEnabled()) << "the address waits to be saved";
+  tecla(Qt::Key_F2);
+  EXPECT_EQ(avisos(), (QStringList{test::kSalvo, test::kSalvo}));
+  EXPECT_EQ(gravado(codigo, QStringLiteral("endereco")), QStringLiteral("Praça da Sé"));
+  EXPECT_EQ(gravado(codigo, QStringLiteral("cidade")), QStringLiteral("São Paulo"));
+  EXPECT_EQ(gravado(codigo, QStringLiteral("cep")), QStringLiteral("01001-000"));
+}
+
 }  // namespace
