@@ -92,7 +92,11 @@ CepResult parseCepAnswer(const QByteArray& body, const QString& digits) {
       return QString();
     }
     anyText = true;
-    return v.toString().simplified();
+    // A control character (a NUL) in an answer is no part of an address: it would cut the text
+    // where it is stored.
+    QString t = v.toString();
+    t.removeIf([](QChar c) { return c.category() == QChar::Other_Control && !c.isSpace(); });
+    return t.simplified();
   };
   result.address.cep = text("cep");
   result.address.street = text("logradouro");

@@ -25,7 +25,8 @@ bool isAllowedCepServiceUrl(const QUrl& url);
 // when the template lacks "%1" or the address is not allowed.
 QUrl cepRequestUrl(const QString& addressTemplate, const QString& digits);
 
-// What the service said of the place, each text as it came, blanks collapsed; empty when absent.
+// What the service said of the place, each text as it came, blanks collapsed and control
+// characters dropped; empty when absent.
 struct CepAddress {
   QString cep{};
   QString street{};    // logradouro

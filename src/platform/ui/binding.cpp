@@ -1,6 +1,7 @@
 #include "platform/ui/binding.h"
 
 #include "platform/ui/guard.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
 
@@ -63,6 +64,12 @@ class TextBinding::Limit : public QValidator {
   Limit(const TextBinding& owner, QObject* parent) : QValidator(parent), m_owner(owner) {}
 
   State validate(QString& input, int& pos) const override {
+    // A pasted NUL or line break never reaches the record (a stored value is shown as it is).
+    if (!m_owner.m_loading && hasControlCharacters(input)) {
+      const qsizetype before = singleLineText(input.left(pos)).size();
+      input = singleLineText(input);
+      pos = static_cast<int>(std::min(before, input.size()));
+    }
     const int limit = m_owner.m_loading ? 0 : m_owner.maxChars();
     if (limit <= 0) return Acceptable;
     const qsizetype allowed = std::max<qsizetype>(limit, m_owner.m_shownChars);

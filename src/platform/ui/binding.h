@@ -63,7 +63,8 @@ class FieldBinding : public QObject {
 
 // A line edit bound to a text field. At most as many characters as the field's column holds
 // may be typed or pasted (fewer where `maxChars` says so; 0: the column's length), counted as
-// the database counts them; a pasted text is cut to fit. A longer stored value is shown whole
+// the database counts them; a pasted text is cut to fit, its control characters dropped (a tab
+// or a line break becomes a blank). A longer stored value is shown whole
 // and may be shortened but not lengthened. While the dataset is closed the edit takes no input;
 // a display binding never does and shows on grey.
 class TextBinding : public FieldBinding {

@@ -8,6 +8,7 @@
 #include "platform/files/workfile.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/progressdialog.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
@@ -83,6 +84,7 @@ TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(paren
   btEditNome = new QLineEdit(this);
   btEditNome->setObjectName(QStringLiteral("btEditNome"));
   btEditNome->setMaxLength(kLimiteBusca);
+  ui::keepPlainText(btEditNome);
   btEditNome->setFixedWidth(330);
   acPesquisar = btEditNome->addAction(iconeLupa(), QLineEdit::TrailingPosition);
   acPesquisar->setToolTip(QStringLiteral("Pesquisar"));
@@ -180,6 +182,7 @@ QFrame* TPaginaDocs::CriaPainelNovo() {
     auto* e = new QLineEdit(painel);
     e->setObjectName(nome);
     e->setMaxLength(kLimiteLocal);
+    ui::keepPlainText(e);
     e->setMinimumWidth(110);
     l->setBuddy(e);
     campos->addWidget(l, 0, coluna);

@@ -117,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"line_breaks_and_runs_of_blanks_collapse",
                    R"({"logradouro":"  Rua\n das   Flores ","localidade":"Ibiá"})", Status::Found,
                    {{}, QStringLiteral("Rua das Flores"), {}, QStringLiteral("Ibiá"), {}}},
+        AnswerCase{"a_nul_in_a_text_is_dropped", R"({"logradouro":"ANTES\u0000DEPOIS","localidade":"Ibiá"})",
+                   Status::Found, {{}, QStringLiteral("ANTESDEPOIS"), {}, QStringLiteral("Ibiá"), {}}},
         AnswerCase{"erro_true", R"({"erro": true})", Status::NotFound, {}},
         AnswerCase{"erro_as_text", R"({"erro": "true"})", Status::NotFound, {}},
         AnswerCase{"erro_false_with_an_address", R"({"erro": false, "cep": "01001-000", "localidade": "São Paulo"})",

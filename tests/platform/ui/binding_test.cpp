@@ -197,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LimitCase{"typing_stops_at_the_length", {}, QStringLiteral("abcdefg"), {}, QStringLiteral("abcde")},
         LimitCase{"pasted_text_is_cut", {}, QStringLiteral("ab"), QStringLiteral("cdefgh"), QStringLiteral("abcde")},
+        // A NUL would cut the text where it is stored; a pasted line break joins the line.
+        LimitCase{"a_pasted_nul_is_dropped", {}, QStringLiteral("a"), QStringLiteral("b") + QChar(0) + QStringLiteral("c"),
+                  QStringLiteral("abc")},
+        LimitCase{"a_pasted_line_break_or_tab_is_a_blank", {}, {}, QStringLiteral("a\nb\tc"), QStringLiteral("a b c")},
         LimitCase{"accented_letters_count_once", {}, {}, QStringLiteral("ÁÉÍÓÚÇ"), QStringLiteral("ÁÉÍÓÚ")},
         LimitCase{"an_emoji_is_one_character_and_never_split", {}, QStringLiteral("abc"),
                   QStringLiteral("😀😀😀"), QStringLiteral("abc😀😀")},
