@@ -33,6 +33,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <limits>
 #include <optional>
 
 namespace velorin::staff {
@@ -247,25 +248,25 @@ void TPaginaDocs::btAnexarClick() {
 void TPaginaDocs::AnexaDocumento() {
   const QString arquivo = ui::openFileName(QStringLiteral("Carregar Documento"), {}, FiltroDialogo(kFiltroDocumento));
   if (arquivo.isEmpty() || m_dados.Codigo() <= 0) return;
-  std::optional<ui::ProgressDialog> progresso;
-  files::TransferProgress andamento;
-  if (QFileInfo(arquivo).size() >= kDocumentoGrande) {
-    progresso.emplace(sqlDocumentos->session(), window(), QStringLiteral("Anexar Documento"));
-    andamento = [&](qint64 feito, qint64 total) { return progresso->fileProgress(QStringLiteral("Lendo o arquivo"), feito, total); };
-  }
-  const std::optional<QByteArray> conteudo = files::readWholeFile(arquivo, andamento);
-  if (!conteudo) return;
-  if (const QString motivo = MotivoRecusaDocumento(*conteudo); !motivo.isEmpty()) {
+  // Read off the window's thread at any size: a file on a share that stopped answering holds
+  // nothing but the progress, which "Cancelar" ends.
+  std::optional<ui::ProgressDialog> progresso(std::in_place, sqlDocumentos->session(), window(),
+                                              QStringLiteral("Anexar Documento"));
+  const ui::FileRead lido = ui::readFileInBackground(*progresso, arquivo, std::numeric_limits<qint64>::max(),
+                                                     QStringLiteral("Lendo o arquivo"));
+  if (lido.outcome == ui::FileRead::Outcome::Cancelled) return;
+  if (const QString motivo = MotivoRecusaDocumento(lido.bytes); !motivo.isEmpty()) {
     progresso.reset();
     ui::notice(motivo);
     return;
   }
-  if (progresso) progresso->serverWork(QStringLiteral("Gravando o documento no banco de dados"));
+  if (progresso->isCancelled()) return;  // "Cancelar" as the reading ended
+  progresso->serverWork(QStringLiteral("Gravando o documento no banco de dados"));
   const registries::TDadosTipoDocs& tipo = registries::DadosTipoDocs;
   GravaDocumento(*sqlDocumentos,
                  {.servidor = m_dados.Codigo(), .tipo = tipo.codigo, .nome = tipo.nome, .corredor = EditCorredor->text(),
                   .pasta = EditPasta->text(), .prateleira = EditPrateleira->text()},
-                 *conteudo);
+                 lido.bytes);
 }
 
 int TPaginaDocs::DocumentoSelecionado() const {

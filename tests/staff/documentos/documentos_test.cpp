@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -38,7 +39,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -596,6 +603,44 @@ TEST_F(Documentos, a_large_file_cancelled_while_it_is_read_stores_nothing) {
   EXPECT_TRUE(cancela.cancelado);
   EXPECT_EQ(documentos(), 0);
   EXPECT_TRUE(avisos().isEmpty()) << "the user's own cancel is not an error";
+}
+
+// A named pipe chosen as the document: opened for reading it waits for a writer that may never
+// come, with the window held the whole time. It is refused at once, and the window goes on.
+TEST_F(Documentos, a_named_pipe_is_refused_without_holding_the_window) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  const QString canal = pasta.filePath(QStringLiteral("canal.pdf"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(canal).constData(), 0600), 0);
+  // Should the program wait on the pipe, a writer comes after three seconds and ends the wait,
+  // so that the test fails instead of hanging.
+  std::atomic<bool> parar{false}, socorreu{false};
+  std::thread escritor([&] {
+    for (int i = 0; i < 300 && !parar; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int fd = ::open(QFile::encodeName(canal).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      socorreu = true;
+      ::close(fd);
+    }
+  });
+  anexar(QStringLiteral("RG"), canal);
+  parar = true;
+  escritor.join();
+  EXPECT_FALSE(socorreu) << "the window waited on the pipe";
+  EXPECT_EQ(documentos(), 0);
+  ASSERT_EQ(dialogos.tipos(), (std::vector<Kind>{Kind::OpenFile, Kind::Error}));
+  EXPECT_EQ(dialogos.prompts()[1].text,
+            QStringLiteral("Não foi possível ler o arquivo %1: não é um arquivo comum (é um canal, um dispositivo ou um "
+                           "soquete).")
+                .arg(canal));
+}
+
+TEST_F(Documentos, a_small_file_is_read_with_its_progress_too) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  CancelaProgresso progresso([] { return false; });
+  anexar(QStringLiteral("RG"), arquivo(QStringLiteral("pequeno.pdf"), pdf(100)));
+  EXPECT_TRUE(progresso.mostrado) << "its progress and \"Cancelar\" at any size";
+  EXPECT_EQ(documentos(), 1);
+  EXPECT_TRUE(avisos().isEmpty());
 }
 
 TEST_F(Documentos, a_large_file_cancelled_while_the_server_waits_stores_nothing) {
