@@ -44,6 +44,8 @@ const QString kSalvo = QStringLiteral("Documento Salvo com sucesso..");
 const QString kAnexar = QStringLiteral("Anexar um documento");
 const QString kNenhumSelecionado = QStringLiteral("Selecione um documento da lista.");
 const QString kNaoExiste = QStringLiteral("O documento não existe mais: foi excluído por outro usuário.");
+const QString kNaoAbriu = QStringLiteral("Não foi possível abrir o documento: ");
+const QString kNaoImprimiu = QStringLiteral("Não foi possível imprimir o documento: ");
 const QString kFiltroDocumento = QStringLiteral("Files | *.pdf;*.pdf");
 const QString kFiltroExportacao = QStringLiteral("Aquivos|*.pdf");
 
@@ -317,14 +319,20 @@ QString TPaginaDocs::GravaArquivo(const QString& titulo, const QString& caminho)
 void TPaginaDocs::VisualizarViaWindowsClick() {
   if (!LeSelecionado()) return;
   const QString arquivo = GravaArquivo(QStringLiteral("Visualizar Documento"));
-  // A desktop without an application for PDF files opens nothing.
-  if (!arquivo.isEmpty()) desktop::openFile(arquivo, window());
+  if (arquivo.isEmpty()) return;
+  desktop::openFile(arquivo, window(), [](const desktop::LaunchResult& r) {
+    if (!r.ok) ui::notice(kNaoAbriu + r.reason);
+  });
 }
 
 void TPaginaDocs::ImprimirDocumentoClick() {
   if (!LeSelecionado()) return;
   const QString arquivo = GravaArquivo(QStringLiteral("Imprimir Documento"));
-  if (!arquivo.isEmpty() && QFileInfo::exists(arquivo)) desktop::printFile(arquivo, window());
+  if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) return;
+  // Said once the desktop answers: lp tells whether the print queue took the file.
+  desktop::printFile(arquivo, window(), [](const desktop::LaunchResult& r) {
+    if (!r.ok) ui::notice(kNaoImprimiu + r.reason);
+  });
 }
 
 void TPaginaDocs::ExportarDocumentoClick() {

@@ -61,11 +61,12 @@ class Lancador : public desktop::FileLauncher {
  public:
   Lancador() { desktop::setFileLauncher(this); }
   ~Lancador() override { desktop::setFileLauncher(nullptr); }
-  bool launch(const desktop::FileRequest& r, QWidget*) override {
+  void launch(const desktop::FileRequest& r, QWidget*, desktop::LaunchDone done) override {
     pedidos.push_back(r);
     conteudos.push_back(test::readFile(r.path));  // as the viewer finds it
-    return true;
+    if (done) done(resposta);
   }
+  desktop::LaunchResult resposta{.ok = true};
   std::vector<desktop::FileRequest> pedidos;
   std::vector<QByteArray> conteudos;
 };
@@ -480,6 +481,71 @@ TEST_F(Documentos, view_and_print_hand_the_work_file_to_the_desktop) {
       << "directly in the product folder";
   EXPECT_TRUE(lancador.conteudos[2] == primeiro);
   EXPECT_TRUE(avisos().isEmpty());
+}
+
+// The desktop's own launcher, with a PATH of the test's own: an `lp` that takes the file (and says
+// what it was given), one that refuses it as a print server does, none at all. A failure is told,
+// never taken for a print.
+struct Impressora {
+  const char* name;
+  const char* lp;   // the script standing for lp; null: no lp on the PATH
+  QString aviso;    // what the clerk is told; empty: nothing
+};
+void PrintTo(const Impressora& c, std::ostream* os) { *os << c.name; }
+
+class ImprimeDocs : public Documentos, public ::testing::WithParamInterface<Impressora> {};
+
+TEST_P(ImprimeDocs, a_print_that_fails_says_why) {
+  const Impressora& c = GetParam();
+  documento(maria, QStringLiteral("RG"), pdf(300));
+  pesquisar(QString());
+  const QString bin = pasta.filePath(QStringLiteral("bin"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  const QString recebido = pasta.filePath(QStringLiteral("lp.args"));
+  if (c.lp) {
+    ASSERT_TRUE(test::writeFile(bin + QStringLiteral("/lp"),
+                                QByteArray("#!/bin/sh\necho \"$@\" > '") + QFile::encodeName(recebido) + "'\n" + c.lp,
+                                true));
+  }
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin));
+  desktop::setFileLauncher(nullptr);
+  const auto volta = qScopeGuard([&] {
+    qputenv("PATH", path);
+    desktop::setFileLauncher(&lancador);
+  });
+  acionar(docs()->mnImprimir, 0);
+  if (c.lp) {
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(recebido); })) << "lp never ran";
+    EXPECT_EQ(test::readFile(recebido).trimmed(),
+              QFile::encodeName(files::workFilePath(QStringLiteral("RG"), QStringLiteral(".pdf"))));
+  }
+  if (!c.aviso.isEmpty()) {
+    ASSERT_TRUE(test::waitFor([&] { return !avisos().isEmpty(); })) << "nothing said";
+  }
+  EXPECT_EQ(avisos(), c.aviso.isEmpty() ? QStringList() : QStringList{c.aviso});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, ImprimeDocs,
+    ::testing::Values(
+        Impressora{"taken", "exit 0\n", {}},
+        Impressora{"refused_by_the_print_server", "echo 'lp: Error - no default destination available.' >&2\nexit 1\n",
+                   QStringLiteral("Não foi possível imprimir o documento: lp: Error - no default destination available.")},
+        Impressora{"no_lp", nullptr,
+                   QStringLiteral("Não foi possível imprimir o documento: o programa de impressão lp não foi encontrado "
+                                  "neste computador.")}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Documentos, a_document_no_program_can_open_says_so) {
+  documento(maria, QStringLiteral("RG"), pdf(300));
+  pesquisar(QString());
+  lancador.resposta = {.ok = false, .reason = QStringLiteral("nenhum programa deste computador abre arquivos deste tipo.")};
+  acionar(docs()->mnVisualizar, 0);
+  ASSERT_EQ(lancador.pedidos.size(), 1u);
+  EXPECT_EQ(avisos(),
+            QStringList{QStringLiteral("Não foi possível abrir o documento: nenhum programa deste computador abre arquivos "
+                                       "deste tipo.")});
 }
 
 TEST_F(Documentos, a_work_file_that_cannot_be_written_opens_nothing) {
