@@ -12,6 +12,7 @@
 #include "platform/ui/fieldform.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pictureframe.h"
+#include "platform/ui/progressdialog.h"
 #include "platform/ui/prompts.h"
 #include "staff/UservidorDados.h"
 
@@ -217,10 +218,21 @@ void TAbaLogin::btCarregarImagemClick() {
   const QString arquivo =
       ui::openFileName(QStringLiteral("Carregar Emagem"), {}, FiltroDialogo(QStringLiteral("Files | *.jpg;*.Jpeg")));
   if (arquivo.isEmpty()) return;
-  const std::optional<QByteArray> conteudo = files::readWholeFile(arquivo);
+  // Held against [Foto] TamanhoMaximoMB before it is read (it is read again at every load and
+  // login), and read off the window's thread, like any file the user picks.
+  const qint64 limite = core::ConfVelorin::lerLimites(m_dados.ArquivoConfiguracao).foto;
+  ui::FileRead lido;
+  {
+    ui::ProgressDialog progresso(m_dados.sqlServidores->session(), window(), QStringLiteral("Carregar Imagem"));
+    lido = ui::readFileInBackground(progresso, arquivo, limite, QStringLiteral("Lendo a imagem"));
+  }
+  if (lido.outcome == ui::FileRead::Outcome::Cancelled) return;
   // Refused through the general error report; the photo stays as it was.
-  if (const QString motivo = MotivoRecusaFoto(arquivo, *conteudo); !motivo.isEmpty()) throw files::FileError(motivo);
-  m_dados.sqlServidores->setValue(kFoto, image::encodePhoto(*conteudo));
+  if (lido.outcome == ui::FileRead::Outcome::TooLarge)
+    throw files::FileError(QStringLiteral("A imagem %1 é grande demais: tem %2 MB, e uma foto pode ter até %3 MB.")
+                               .arg(QFileInfo(arquivo).fileName(), Megabytes(lido.size), MegabytesInteiros(limite)));
+  if (const QString motivo = MotivoRecusaFoto(arquivo, lido.bytes); !motivo.isEmpty()) throw files::FileError(motivo);
+  m_dados.sqlServidores->setValue(kFoto, image::encodePhoto(lido.bytes));
 }
 
 void TAbaLogin::btExcluirImagemClick() {

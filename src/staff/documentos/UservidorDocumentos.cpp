@@ -33,7 +33,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include <limits>
 #include <optional>
 
 namespace velorin::staff {
@@ -252,11 +251,17 @@ void TPaginaDocs::AnexaDocumento() {
   if (arquivo.isEmpty() || m_dados.Codigo() <= 0) return;
   // Read off the window's thread at any size: a file on a share that stopped answering holds
   // nothing but the progress, which "Cancelar" ends.
+  // A file above the limit is refused before it is read: the server could never take it whole.
+  const qint64 limite = core::ConfVelorin::lerLimites(m_dados.ArquivoConfiguracao).documento;
   std::optional<ui::ProgressDialog> progresso(std::in_place, sqlDocumentos->session(), window(),
                                               QStringLiteral("Anexar Documento"));
-  const ui::FileRead lido = ui::readFileInBackground(*progresso, arquivo, std::numeric_limits<qint64>::max(),
-                                                     QStringLiteral("Lendo o arquivo"));
+  const ui::FileRead lido = ui::readFileInBackground(*progresso, arquivo, limite, QStringLiteral("Lendo o arquivo"));
   if (lido.outcome == ui::FileRead::Outcome::Cancelled) return;
+  if (lido.outcome == ui::FileRead::Outcome::TooLarge) {
+    progresso.reset();
+    ui::notice(MotivoTamanhoDocumento(lido.size, limite));
+    return;
+  }
   if (const QString motivo = MotivoRecusaDocumento(lido.bytes); !motivo.isEmpty()) {
     progresso.reset();
     ui::notice(motivo);

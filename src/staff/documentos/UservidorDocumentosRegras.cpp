@@ -65,6 +65,11 @@ QString MotivoRecusaDocumento(QByteArrayView conteudo) {
   return {};
 }
 
+QString MotivoTamanhoDocumento(qint64 tamanho, qint64 limite) {
+  return QStringLiteral("O arquivo escolhido é grande demais: tem %1 MB, e um documento pode ter até %2 MB.")
+      .arg(Megabytes(tamanho), MegabytesInteiros(limite));
+}
+
 bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, const QByteArray& conteudo) {
   db::Session& s = sqlDocumentos.session();
   bool cancelado = false;

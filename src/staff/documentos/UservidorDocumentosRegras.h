@@ -51,6 +51,9 @@ bool ExcluiDocumento(db::Dataset& sqlDocumentos, int idgeral);
 
 // Why a file cannot be filed as a document (empty, not a PDF); an empty text when it can.
 QString MotivoRecusaDocumento(QByteArrayView conteudo);
+// Why a file of `tamanho` bytes is too large to be filed, held against the limit of [Documentos]
+// TamanhoMaximoMB; found before the file is read.
+QString MotivoTamanhoDocumento(qint64 tamanho, qint64 limite);
 
 // What a new document holds besides its file.
 struct TNovoDocumento {

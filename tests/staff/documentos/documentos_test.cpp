@@ -420,6 +420,43 @@ INSTANTIATE_TEST_SUITE_P(
                QStringLiteral("Não foi possível ler o arquivo ")}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// A document above [Documentos] TamanhoMaximoMB (512 MB unless set) is refused before it is read:
+// the server could never take it, and reading it whole would take twice its size in memory.
+struct DocumentoGrande {
+  const char* name;
+  const char* configuracao;  // Velorin.ini; null: none, the default limit
+  qint64 tamanho;
+  QString texto;
+};
+void PrintTo(const DocumentoGrande& c, std::ostream* os) { *os << c.name; }
+
+class DocumentosGrandes : public Documentos, public ::testing::WithParamInterface<DocumentoGrande> {};
+
+TEST_P(DocumentosGrandes, a_document_above_the_limit_is_refused_before_it_is_read) {
+  const DocumentoGrande& c = GetParam();
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  if (c.configuracao) {
+    frm->Dados->ArquivoConfiguracao = pasta.filePath(QStringLiteral("Velorin.ini"));
+    ASSERT_TRUE(test::writeFile(frm->Dados->ArquivoConfiguracao, c.configuracao));
+  }
+  // A PDF's header, then nothing but the size (a sparse file): its content is never looked at.
+  QFile grande(arquivo(QStringLiteral("grande.pdf"), "%PDF-1.4\n"));
+  ASSERT_TRUE(grande.resize(c.tamanho));
+  anexar(QStringLiteral("RG"), grande.fileName());
+  EXPECT_EQ(avisos(), QStringList{c.texto});
+  EXPECT_EQ(documentos(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arquivos, DocumentosGrandes,
+    ::testing::Values(
+        DocumentoGrande{"the_default_512_megabytes", nullptr, 1100LL << 20,
+                        QStringLiteral("O arquivo escolhido é grande demais: tem 1.100,0 MB, e um documento pode ter até "
+                                       "512 MB.")},
+        DocumentoGrande{"the_setting", "[Documentos]\nTamanhoMaximoMB=2\n", (5LL << 19),
+                        QStringLiteral("O arquivo escolhido é grande demais: tem 2,5 MB, e um documento pode ter até 2 MB.")}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 // ---- The four actions -----------------------------------------------------------------------------
 
 class IdaEVolta : public Documentos, public ::testing::WithParamInterface<int> {};
