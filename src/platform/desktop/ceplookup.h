@@ -40,7 +40,9 @@ struct CepResult {
     Found,           // `address` holds the answer
     NotFound,        // the service does not know the CEP
     InvalidCep,      // the typed text is not eight digits: nothing was asked
-    AddressRefused,  // the service address (or a redirect) is not allowed: nothing was asked
+    AddressRefused,  // the service address set is not allowed: nothing was asked
+    RedirectRefused,   // the service sent the lookup on to an address that is not allowed (plain http)
+    TooManyRedirects,  // the service kept sending the lookup on (a redirect loop)
     Timeout,         // no whole answer within the time limit
     NoNetwork,       // the service could not be reached
     HttpError,       // an error status (`httpStatus`)
@@ -100,6 +102,8 @@ class CepLookup : public QObject {
   bool m_timedOut = false;
   bool m_tooLarge = false;
   bool m_redirectRefused = false;
+  bool m_tooManyRedirects = false;
+  int m_redirects = 0;
   quint64 m_generation = 0;  // tells a queued result of a lookup given up from the current one
 };
 

@@ -26,6 +26,10 @@ const QString kSemRede =
     QStringLiteral("Não foi possível acessar o serviço de CEP. Verifique a conexão com a internet.");
 const QString kErroServico = QStringLiteral("O serviço de CEP respondeu com o erro %1. Tente novamente mais tarde.");
 const QString kRespostaInvalida = QStringLiteral("O serviço de CEP deu uma resposta inválida.");
+const QString kRedirecionouSemHttps =
+    QStringLiteral("O serviço de CEP redirecionou a consulta para um endereço sem https, que não é aceito.");
+const QString kRedirecionouDemais =
+    QStringLiteral("O serviço de CEP redirecionou a consulta vezes demais. Tente novamente mais tarde.");
 const QString kEnderecoServico = QStringLiteral(
     "O endereço do serviço de CEP (Endereco em [CEP] do Velorin.ini) precisa ser um endereço https com %1 no "
     "lugar do CEP.");
@@ -38,6 +42,8 @@ QString avisoCep(const desktop::CepResult& resultado) {
     case Status::NotFound: return kCepNaoEncontrado;
     case Status::InvalidCep: return kCepInvalido;
     case Status::AddressRefused: return kEnderecoServico;
+    case Status::RedirectRefused: return kRedirecionouSemHttps;
+    case Status::TooManyRedirects: return kRedirecionouDemais;
     case Status::Timeout: return kSemResposta;
     case Status::NoNetwork: return kSemRede;
     case Status::HttpError: return kErroServico.arg(resultado.httpStatus);
