@@ -4,6 +4,7 @@
 #include "access/passwords.h"
 #include "core/Uconfbase.h"
 #include "core/configuracao.h"
+#include "core/UdmControle.h"
 #include "core/Udmdados.h"
 #include "core/sessao.h"
 #include "platform/desktop/termination.h"
@@ -320,7 +321,8 @@ void TfrmLogin::MostrarFoto() {
 
 TfrmLogin::Conferencia TfrmLogin::ConfereUsuario(const QString& codigo, const QString& senha) {
   db::Dataset sqlSenha(core::Dmdados->DataBase);
-  sqlSenha.setSql(QStringLiteral("select codigo, apelido, senha, upper(senha) as senhamaiuscula\n"
+  sqlSenha.setSql(QStringLiteral("select codigo, apelido, senha, upper(senha) as senhamaiuscula,\n"
+                                 "  inativo, venci, current_date as hoje\n"
                                  "from servidores\n"
                                  "where codigo = :C"));
   sqlSenha.setParam(QStringLiteral("C"), db::Param::text(codigo));
@@ -330,6 +332,9 @@ TfrmLogin::Conferencia TfrmLogin::ConfereUsuario(const QString& codigo, const QS
   c.armazenada = sqlSenha.value(QStringLiteral("senha")).toString();
   c.resultado = ConfereSenha(senha, sqlSenha.value(QStringLiteral("senha")),
                              sqlSenha.value(QStringLiteral("senhamaiuscula")));
+  c.bloqueio = core::MotivoBloqueioUsuario(sqlSenha.value(QStringLiteral("inativo")),
+                                           sqlSenha.value(QStringLiteral("venci")).toDate(),
+                                           sqlSenha.value(QStringLiteral("hoje")).toDate());
   return c;
 }
 
@@ -367,6 +372,13 @@ void TfrmLogin::btEntrarClick() {
     desktop::requestTermination();
     return;
   }
+  if (!c.bloqueio.isEmpty()) {
+    // The right password of a dismissed or expired user: refused, the window stays for another.
+    EditSenha->clear();
+    EditSenha->setFocus();
+    ui::notice(c.bloqueio);
+    return;
+  }
   if (c.resultado == ConferenciaSenha::ConfereLegada) AtualizarHashLegado(codigo, senha, c.armazenada);
   core::DadosUsuario.Codigo = codigo.toInt();
   core::DadosUsuario.Nome = EditUsuario->text();
@@ -399,8 +411,14 @@ void TfrmLogin::btTrocarSenhaClick() {
   }
   const QString codigo = EditIdusuario->text();
   const QString senha = EditSenha->text().toUpper();
-  if (codigo.isEmpty() || ConfereUsuario(codigo, senha).resultado == ConferenciaSenha::Recusada) {
+  const Conferencia c = codigo.isEmpty() ? Conferencia{} : ConfereUsuario(codigo, senha);
+  if (c.resultado == ConferenciaSenha::Recusada) {
     ui::notice(QStringLiteral("Usuário ou Senha Invalído."));
+    EditSenha->setFocus();
+    return;
+  }
+  if (!c.bloqueio.isEmpty()) {
+    ui::notice(c.bloqueio);
     EditSenha->setFocus();
     return;
   }

@@ -83,6 +83,7 @@ class TfrmLogin : public QDialog {
   struct Conferencia {
     ConferenciaSenha resultado = ConferenciaSenha::Recusada;
     QString armazenada;
+    QString bloqueio;  // why the user may not use the system now (inactive, past the end date)
   };
   Conferencia ConfereUsuario(const QString& codigo, const QString& senha);
   void AtualizarHashLegado(const QString& codigo, const QString& senha, const QString& antiga);
