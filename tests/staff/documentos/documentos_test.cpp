@@ -414,6 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
         Recusa{"empty", QByteArray(""), "vazio.pdf", Kind::Notice, QStringLiteral("O arquivo escolhido está vazio.")},
         Recusa{"not_a_pdf", QByteArray("\x89PNG\r\n\x1a\n0000", 12), "foto.pdf", Kind::Notice,
                QStringLiteral("O arquivo escolhido não é um documento PDF.")},
+        Recusa{"no_header_in_the_first_1024_bytes", QByteArray(1024, ' ') + "%PDF-1.4\n", "tarde.pdf", Kind::Notice,
+               QStringLiteral("O arquivo escolhido não é um documento PDF.")},
         Recusa{"gone_before_it_was_read", QByteArray("<none>"), "sumiu.pdf", Kind::Error,
                QStringLiteral("Não foi possível ler o arquivo ")},
         Recusa{"a_folder", QByteArray("<folder>"), "pasta.pdf", Kind::Error,
@@ -735,6 +737,16 @@ TEST_F(Documentos, a_named_pipe_is_refused_without_holding_the_window) {
             QStringLiteral("Não foi possível ler o arquivo %1: não é um arquivo comum (é um canal, um dispositivo ou um "
                            "soquete).")
                 .arg(canal));
+}
+
+// What a PDF reader opens is filed: a header behind a byte-order mark or a scanner's preamble.
+TEST_F(Documentos, a_pdf_whose_header_comes_after_a_preamble_is_filed_byte_for_byte) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  const QByteArray conteudo = "\xEF\xBB\xBF\r\n" + pdf(2000);
+  anexar(QStringLiteral("RG"), arquivo(QStringLiteral("digitalizado.pdf"), conteudo));
+  EXPECT_TRUE(avisos().isEmpty()) << avisos().join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(documentos(), 1);
+  EXPECT_TRUE(guardado(ultimo()) == conteudo);
 }
 
 TEST_F(Documentos, a_small_file_is_read_with_its_progress_too) {
