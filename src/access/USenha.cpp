@@ -57,6 +57,49 @@ QString SenhaParaGravar(const QString& digitada) {
   return senha.isEmpty() ? QString() : hashPassword(senha);
 }
 
+TfrmSenhaAtual::TfrmSenhaAtual(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("frmSenhaAtual"));
+  setFixedSize(288, 176);
+
+  PTitulo = ui::colourBand(this, QRect(0, 0, 288, 27));
+  PTitulo->setObjectName(QStringLiteral("PTitulo"));
+  PTitulo->setFont(ui::arialFont(15));
+  PTitulo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  PTitulo->setText(QStringLiteral("  Adicionar ou Alterar Senha"));
+
+  btFechar = new QToolButton(PTitulo);
+  btFechar->setObjectName(QStringLiteral("btFechar"));
+  btFechar->setGeometry(258, 0, 30, 27);
+  btFechar->setAutoRaise(true);
+  btFechar->setIcon(QIcon(ui::whiteCross(16)));
+  btFechar->setFocusPolicy(Qt::NoFocus);
+
+  lbSenha = new QLabel(QStringLiteral("Informe a Senha Atual "), this);
+  lbSenha->setFont(ui::arialFont(13, false));
+  ui::setColour(lbSenha, QPalette::WindowText, QColor(0, 0, 128));
+  lbSenha->setGeometry(69, 44, 150, 17);
+  EditSenha = new QLineEdit(this);
+  EditSenha->setObjectName(QStringLiteral("EditSenha"));
+  EditSenha->setGeometry(69, 62, 150, 23);
+  ConfigurarCaixaSenha(EditSenha, kMaxPasswordChars);
+  lbSenha->setBuddy(EditSenha);
+
+  btConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+  btConfirmar->setObjectName(QStringLiteral("btConfirmar"));
+  btConfirmar->setGeometry(99, 100, 90, 33);
+  btConfirmar->setDefault(true);
+
+  PRodape = ui::colourBand(this, QRect(0, 149, 288, 27));
+  PRodape->setObjectName(QStringLiteral("PRodape"));
+
+  connect(btConfirmar, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  connect(btFechar, &QToolButton::clicked, this, [this] { done(QDialog::Rejected); });
+  EditSenha->setFocus();
+  ui::centerOnScreen(this);
+}
+
+QString TfrmSenhaAtual::senha() const { return EditSenha->text().toUpper(); }
+
 TfrmSenhaAlterar::TfrmSenhaAlterar(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmSenhaAlterar"));

@@ -18,6 +18,26 @@ void ConfigurarCaixaSenha(QLineEdit* caixa, int maximo);
 // text for an empty password, which means "no new password".
 QString SenhaParaGravar(const QString& digitada);
 
+// The password a user types to show that it is his or her own record before setting a new one:
+// one box and "Confirmar". Borderless, like the password change dialog; it closes only through
+// "Confirmar" (Accepted, the typed password upper-cased in `senha()`) or the close button.
+class TfrmSenhaAtual : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmSenhaAtual(QWidget* parent = nullptr);
+
+  QLabel* PTitulo;
+  QToolButton* btFechar;
+  QLabel* lbSenha;
+  QLineEdit* EditSenha;
+  QPushButton* btConfirmar;
+  QLabel* PRodape;
+
+  QString senha() const;
+  // Esc and the window system's close do nothing.
+  void reject() override {}
+};
+
 // The password change dialog: asks for a new password twice and, when both agree, leaves its
 // stored form in SenhaUsuario for the opener to write. It never touches the database.
 // Borderless; it closes only through "Confirmar" with equal entries or the close button.

@@ -4,6 +4,7 @@
 #include "access/passwords.h"
 #include "core/Uconfbase.h"
 #include "core/configuracao.h"
+#include "core/UdmControle.h"
 #include "core/Udmdados.h"
 #include "core/sessao.h"
 #include "platform/desktop/termination.h"
@@ -125,6 +126,15 @@ ConferenciaSenha ConfereSenha(const QString& digitada, const QVariant& armazenad
   const QByteArray esperado = armazenadaMaiuscula.toString().toUtf8();
   const QByteArray dado = core::TDmdados::Embaralha(digitada).toUtf8();
   return constantTimeEquals(dado, esperado) ? ConferenciaSenha::ConfereLegada : ConferenciaSenha::Recusada;
+}
+
+ConferenciaSenha ConfereSenhaDoServidor(db::Session& sessao, int codigo, const QString& digitada) {
+  const db::Result r = sessao.exec(QStringLiteral("select senha, upper(senha) as senhamaiuscula\n"
+                                                  "from servidores\n"
+                                                  "where codigo = :C"),
+                                   {{QStringLiteral("C"), db::Param::integer(codigo)}});
+  if (r.rowCount() == 0) return ConferenciaSenha::Recusada;
+  return ConfereSenha(digitada, r.value(0, 0), r.value(0, 1));
 }
 
 TfrmLogin::TfrmLogin(QWidget* parent)
@@ -311,7 +321,8 @@ void TfrmLogin::MostrarFoto() {
 
 TfrmLogin::Conferencia TfrmLogin::ConfereUsuario(const QString& codigo, const QString& senha) {
   db::Dataset sqlSenha(core::Dmdados->DataBase);
-  sqlSenha.setSql(QStringLiteral("select codigo, apelido, senha, upper(senha) as senhamaiuscula\n"
+  sqlSenha.setSql(QStringLiteral("select codigo, apelido, senha, upper(senha) as senhamaiuscula,\n"
+                                 "  inativo, venci, current_date as hoje\n"
                                  "from servidores\n"
                                  "where codigo = :C"));
   sqlSenha.setParam(QStringLiteral("C"), db::Param::text(codigo));
@@ -321,6 +332,9 @@ TfrmLogin::Conferencia TfrmLogin::ConfereUsuario(const QString& codigo, const QS
   c.armazenada = sqlSenha.value(QStringLiteral("senha")).toString();
   c.resultado = ConfereSenha(senha, sqlSenha.value(QStringLiteral("senha")),
                              sqlSenha.value(QStringLiteral("senhamaiuscula")));
+  c.bloqueio = core::MotivoBloqueioUsuario(sqlSenha.value(QStringLiteral("inativo")),
+                                           sqlSenha.value(QStringLiteral("venci")).toDate(),
+                                           sqlSenha.value(QStringLiteral("hoje")).toDate());
   return c;
 }
 
@@ -358,6 +372,13 @@ void TfrmLogin::btEntrarClick() {
     desktop::requestTermination();
     return;
   }
+  if (!c.bloqueio.isEmpty()) {
+    // The right password of a dismissed or expired user: refused, the window stays for another.
+    EditSenha->clear();
+    EditSenha->setFocus();
+    ui::notice(c.bloqueio);
+    return;
+  }
   if (c.resultado == ConferenciaSenha::ConfereLegada) AtualizarHashLegado(codigo, senha, c.armazenada);
   core::DadosUsuario.Codigo = codigo.toInt();
   core::DadosUsuario.Nome = EditUsuario->text();
@@ -390,8 +411,14 @@ void TfrmLogin::btTrocarSenhaClick() {
   }
   const QString codigo = EditIdusuario->text();
   const QString senha = EditSenha->text().toUpper();
-  if (codigo.isEmpty() || ConfereUsuario(codigo, senha).resultado == ConferenciaSenha::Recusada) {
+  const Conferencia c = codigo.isEmpty() ? Conferencia{} : ConfereUsuario(codigo, senha);
+  if (c.resultado == ConferenciaSenha::Recusada) {
     ui::notice(QStringLiteral("Usuário ou Senha Invalído."));
+    EditSenha->setFocus();
+    return;
+  }
+  if (!c.bloqueio.isEmpty()) {
+    ui::notice(c.bloqueio);
     EditSenha->setFocus();
     return;
   }

@@ -27,6 +27,9 @@ enum class ConferenciaSenha {
 ConferenciaSenha ConfereSenha(const QString& digitada, const QVariant& armazenada,
                               const QVariant& armazenadaMaiuscula);
 
+// The typed password (upper-cased) against the stored one of the servant `codigo`, read now.
+ConferenciaSenha ConfereSenhaDoServidor(db::Session& sessao, int codigo, const QString& digitada);
+
 // The login window: identifies the user of the session by the code of his or her servant row
 // and its password. A successful "Entrar" fills DadosUsuario and closes the window; a wrong
 // password ends the program. While the main window exists the window does not close until
@@ -80,6 +83,7 @@ class TfrmLogin : public QDialog {
   struct Conferencia {
     ConferenciaSenha resultado = ConferenciaSenha::Recusada;
     QString armazenada;
+    QString bloqueio;  // why the user may not use the system now (inactive, past the end date)
   };
   Conferencia ConfereUsuario(const QString& codigo, const QString& senha);
   void AtualizarHashLegado(const QString& codigo, const QString& senha, const QString& antiga);

@@ -52,7 +52,8 @@ QString hashPassword(const QString& password) {
 bool verifyPassword(const QString& password, const QString& storedHash) {
   if (!isPasswordHash(storedHash)) return false;
   const QByteArray pw = password.toUtf8();
-  if (pw.size() > kMaxPasswordBytes) return false;
+  // The library reads up to a NUL: "ABC" and a NUL would pass for "ABC".
+  if (pw.size() > kMaxPasswordBytes || pw.contains('\0')) return false;
   const QByteArray stored = storedHash.toLatin1();
   auto data = std::make_unique<crypt_data>();
   const char* hash = crypt_rn(pw.constData(), stored.constData(), data.get(), sizeof(crypt_data));

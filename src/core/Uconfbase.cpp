@@ -4,6 +4,7 @@
 #include "core/Udmdados.h"
 #include "platform/desktop/termination.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
 
@@ -62,6 +63,7 @@ QLineEdit* caixa(QWidget* parent, const QString& rotulo, const QString& nome, in
   auto* e = new QLineEdit(parent);
   e->setObjectName(nome);
   e->setGeometry(x, y + 17, largura, 23);
+  ui::keepPlainText(e);
   l->setBuddy(e);
   return e;
 }

@@ -29,6 +29,9 @@ bool TDmControle::VerificaAcesso(const QString& tela, const QString& acao) {
   db::Dataset sqlAcesso(Dmdados->DataBase);
   sqlAcesso.setSql(QStringLiteral("select * from acessos  where  idfunc=:U and ") + acao +
                    QStringLiteral("=:B and idform=:F"));
+  // A dismissed servant, or one past the access end date, holds no right any more.
+  sqlAcesso.sql() << QStringLiteral(" and exists (select 1 from servidores s where s.codigo = acessos.idfunc")
+                  << QStringLiteral("   and coalesce(s.inativo, 0) <> 1 and (s.venci is null or s.venci >= current_date))");
   sqlAcesso.setParam(QStringLiteral("U"), db::Param::integer(DadosUsuario.Codigo));
   sqlAcesso.setParam(QStringLiteral("B"), db::Param::boolean(true));
   sqlAcesso.setParam(QStringLiteral("F"), db::Param::text(tela));
@@ -36,9 +39,29 @@ bool TDmControle::VerificaAcesso(const QString& tela, const QString& acao) {
   return !sqlAcesso.isEmpty();
 }
 
+QString TDmControle::MotivoBloqueio(int codigo) {
+  db::Dataset sqlSituacao(Dmdados->DataBase);
+  sqlSituacao.setSql(QStringLiteral("select inativo, venci, current_date as hoje from servidores where codigo = :U"));
+  sqlSituacao.setParam(QStringLiteral("U"), db::Param::integer(codigo));
+  sqlSituacao.open();
+  if (sqlSituacao.isEmpty()) return {};
+  return MotivoBloqueioUsuario(sqlSituacao.value(QStringLiteral("inativo")),
+                               sqlSituacao.value(QStringLiteral("venci")).toDate(),
+                               sqlSituacao.value(QStringLiteral("hoje")).toDate());
+}
+
+QString MotivoBloqueioUsuario(const QVariant& inativo, const QDate& venci, const QDate& hoje) {
+  if (!inativo.isNull() && inativo.toInt() == 1) return QStringLiteral("Usuário Inativo, Acesso Bloqueado.");
+  if (venci.isValid() && hoje.isValid() && venci < hoje)
+    return QStringLiteral("Acesso do Usuário Vencido em %1.").arg(venci.toString(QStringLiteral("dd/MM/yyyy")));
+  return {};
+}
+
 bool Permite(const QString& tela, const QString& acao) {
   if (DmControle->VerificaAcesso(tela, acao)) return true;
-  DmControle->Mensagem(QStringLiteral("Atenção"), QStringLiteral("Sem Acesso."), QStringLiteral("Ok"));
+  const QString motivo = DmControle->MotivoBloqueio(DadosUsuario.Codigo);
+  DmControle->Mensagem(QStringLiteral("Atenção"), motivo.isEmpty() ? QStringLiteral("Sem Acesso.") : motivo,
+                       QStringLiteral("Ok"));
   return false;
 }
 

@@ -3,8 +3,10 @@
 #include "core/cpfcnpj.h"
 #include "platform/desktop/download.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 namespace velorin::core {
 
@@ -28,9 +30,13 @@ class TDmControle : public QObject {
   TDmControle& operator=(const TDmControle&) = delete;
 
   // True when the logged-in user holds `acao` on the screen `tela`, read from `acessos` at
-  // every call. Only the six action names are accepted (the name becomes a column of the
-  // statement); any other is refused with db::DbError, as is a database failure.
+  // every call, and may use the system today (MotivoBloqueio). Only the six action names are
+  // accepted (the name becomes a column of the statement); any other is refused with
+  // db::DbError, as is a database failure.
   bool VerificaAcesso(const QString& tela, const QString& acao);
+  // Why the servant `codigo` may not use the system now (inactive, or past the access end date);
+  // an empty text when he or she may. Read from the database at every call.
+  QString MotivoBloqueio(int codigo);
 
   // The message dialog with a title, a text and the main button's caption.
   void Mensagem(const QString& titulo, const QString& texto, const QString& botao);
@@ -49,9 +55,14 @@ class TDmControle : public QObject {
 // The control module of the running program (null before its creation and after its end).
 extern TDmControle* DmControle;
 
+// Why a servant may not use the system: inactive (`inativo` = 1), or `venci` before `hoje` (the
+// server's date: the user has up to that day). An empty text when he or she may.
+QString MotivoBloqueioUsuario(const QVariant& inativo, const QDate& venci, const QDate& hoje);
+
 // The gate of every gated action: true when the logged-in user holds `acao` on the screen
-// `tela`; otherwise the message dialog says "Sem Acesso." and the answer is false. A failing
-// check throws db::DbError, so the action is not performed either.
+// `tela`; otherwise the message dialog says "Sem Acesso." (or why the user may not use the
+// system any more) and the answer is false. A failing check throws db::DbError, so the action
+// is not performed either.
 //   if (!core::Permite(QStringLiteral("frmServidor"), core::Acao::Alterar)) return;
 bool Permite(const QString& tela, const QString& acao);
 

@@ -17,6 +17,26 @@ constexpr int kMaxValor = 255;
 
 QString nomeNativo(const QString& caminho) { return QDir::toNativeSeparators(caminho); }
 
+// A size in megabytes of [secao] TamanhoMaximoMB, in bytes; `padrao` when the key is absent or empty.
+qint64 lerTamanho(const ini::IniFile& ini, const QString& arquivo, const QString& secao, qint64 padrao) {
+  const QString valor = ini.readString(secao, QStringLiteral("TamanhoMaximoMB")).trimmed();
+  if (valor.isEmpty()) return padrao;
+  static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,4}$"));
+  const qint64 mb = valor.toLongLong();
+  if (!digitos.match(valor).hasMatch() || mb < 1 || mb > ConfVelorin::MaximoArquivoMB)
+    throw ErroConfiguracao(QStringLiteral("O valor \"%1\" (TamanhoMaximoMB em [%2]) do arquivo %3 é inválido: informe "
+                                          "um número de megabytes de 1 a %4.")
+                               .arg(valor.left(kMaxValor), secao, arquivo)
+                               .arg(ConfVelorin::MaximoArquivoMB));
+  return mb << 20;
+}
+
+ConfVelorin::Limites lerLimitesDe(const ini::IniFile& ini, const QString& arquivo) {
+  const ConfVelorin::Limites padrao;
+  return {.documento = lerTamanho(ini, arquivo, QStringLiteral("Documentos"), padrao.documento),
+          .foto = lerTamanho(ini, arquivo, QStringLiteral("Foto"), padrao.foto)};
+}
+
 }  // namespace
 
 QString ConfVelorin::caminhoPadrao() { return files::programFolder() + QStringLiteral("/Velorin.ini"); }
@@ -102,7 +122,15 @@ ConfVelorin ConfVelorin::ler(const QString& caminho) {
   if (mbOk && mb > 0 && mb <= 1024 * 1024) c.SuporteTamanhoMaximo = mb * 1024 * 1024;
   c.SenhaPadrao = ini.readString(QStringLiteral("Conexao"), QStringLiteral("SenhaPadrao")).left(kMaxValor);
   c.CepEndereco = valor(QStringLiteral("CEP"), QStringLiteral("Endereco"));
+  c.LimitesArquivos = lerLimitesDe(ini, arquivo);
   return c;
+}
+
+ConfVelorin::Limites ConfVelorin::lerLimites(const QString& caminho) {
+  const ini::IniFile ini(caminho);
+  if (ini.status() == ini::IniFile::Status::Missing) return {};
+  if (ini.status() == ini::IniFile::Status::Unreadable) throw ErroConfiguracao(ini.errorText());
+  return lerLimitesDe(ini, nomeNativo(caminho));
 }
 
 QString ConfVelorin::lerSenhaPadrao(const QString& caminho) {

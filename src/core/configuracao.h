@@ -35,6 +35,17 @@ struct ConfVelorin {
   QString SenhaPadrao;          // [Conexao] SenhaPadrao: the password of a new Conexao.ini
   QString CepEndereco;          // [CEP] Endereco: the CEP service, %1 for the digits; empty: no lookup
 
+  // The largest files the staff record takes, read before them: a document ([Documentos]
+  // TamanhoMaximoMB, 512 MB when absent) and a photo ([Foto] TamanhoMaximoMB, 10 MB when absent).
+  // Each is a whole number of megabytes from 1 to MaximoArquivoMB, what a bytea column holds and
+  // the server takes in one message.
+  struct Limites {
+    qint64 documento = qint64(512) << 20;
+    qint64 foto = qint64(10) << 20;
+  };
+  Limites LimitesArquivos;
+  static constexpr qint64 MaximoArquivoMB = 1023;
+
   static constexpr int PortaPadrao = 9980;
   // How long an attempt to reach the server may block the window.
   static constexpr int LimiteConexaoSegundos = 5;
@@ -44,6 +55,10 @@ struct ConfVelorin {
   // unreadable, lacks the host or lists an empty one, holds a port outside 1–65535 or a number
   // of ports that is neither one nor one per server, or an unknown SSL mode.
   static ConfVelorin ler(const QString& caminho = caminhoPadrao());
+  // Only the limits of the files the staff record takes: the defaults when the file is missing;
+  // throws ErroConfiguracao naming the file and the value when one is not a whole number of
+  // megabytes from 1 to MaximoArquivoMB, or the file cannot be read.
+  static Limites lerLimites(const QString& caminho = caminhoPadrao());
   // Only [Conexao] SenhaPadrao, empty when the file or the key is missing or unreadable.
   static QString lerSenhaPadrao(const QString& caminho = caminhoPadrao());
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/configuracao.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/binding.h"
 #include "staff/UservidorDadosRegras.h"
@@ -42,6 +43,8 @@ class TServidorDados : public QObject {
 
   db::Dataset* sqlServidores;
   ui::DataSource* DsServidores;
+  // Velorin.ini, where the pages read the largest document and photo they take.
+  QString ArquivoConfiguracao = core::ConfVelorin::caminhoPadrao();
   db::Dataset* sqlCargo;
   db::Dataset* sqlSetor;
   db::Dataset* sqlsecretaria;

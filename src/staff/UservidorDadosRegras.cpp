@@ -2,6 +2,8 @@
 
 #include "platform/db/session.h"
 
+#include <QLocale>
+
 #include <limits>
 
 namespace velorin::staff {
@@ -61,6 +63,12 @@ bool DesfazTransacao(db::Session& sessao) {
   }
   return true;
 }
+
+QString Megabytes(qint64 bytes) {
+  return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(double(bytes) / (1 << 20), 'f', 1);
+}
+
+QString MegabytesInteiros(qint64 bytes) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(bytes >> 20); }
 
 QString FiltroDialogo(const QString& filtro) {
   const QStringList partes = filtro.split(QLatin1Char('|'));

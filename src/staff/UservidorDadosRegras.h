@@ -69,6 +69,11 @@ core::TVerificacaoCPFCNPJ LimpaCPFCNPJ(const QString& texto);
 // with it. The rollback's own failure would only hide the first one: false then, nothing thrown.
 bool DesfazTransacao(db::Session& sessao);
 
+// A file's size in megabytes as the messages show it, with one decimal ("1.126,4").
+QString Megabytes(qint64 bytes);
+// A limit of whole megabytes as the messages show it ("512").
+QString MegabytesInteiros(qint64 bytes);
+
 // A file dialog's filter as the system writes it ("Files | *.jpg;*.Jpeg", entries and their
 // patterns after "|") in the form Qt's dialogs take ("Files  (*.jpg *.Jpeg)").
 QString FiltroDialogo(const QString& filtro);

@@ -366,6 +366,50 @@ INSTANTIATE_TEST_SUITE_P(Casos, LoginSenhaErradaTest,
                                            CasoErrada{"longer_than_the_box", "certacertacertacertacertacertacerta"}),
                          [](const ::testing::TestParamInfo<CasoErrada>& caso) { return std::string(caso.param.name); });
 
+// A servant dismissed (inactive) or whose access end date ("Vencimento") is before the server's
+// date cannot log in, with the right password too; up to that day he or she can.
+struct CasoSituacao {
+  const char* name;
+  const char* atualizacao;  // what sets the servant's situation (`:c` is the code)
+  QString aviso;            // the refusal; empty: logged in
+};
+void PrintTo(const CasoSituacao& c, std::ostream* os) { *os << c.name; }
+
+class LoginSituacaoTest : public LoginTest, public ::testing::WithParamInterface<CasoSituacao> {};
+
+TEST_P(LoginSituacaoTest, an_inactive_or_expired_user_is_refused_at_login) {
+  const CasoSituacao& c = GetParam();
+  const int ana = servidor(QStringLiteral("ANA"), acesso::hashPassword(QStringLiteral("CERTA")));
+  sql(QString::fromUtf8(c.atualizacao), {{QStringLiteral("c"), Param::integer(ana)}});
+  QString aviso = c.aviso;
+  if (aviso.contains(QLatin1String("%1")))
+    aviso = aviso.arg(scalar(QStringLiteral("select to_char(current_date - 1, 'DD/MM/YYYY')")).toString());
+  bool aberta = false;
+  executar([&](TfrmLogin* f) {
+    digitarCodigo(f, QString::number(ana));
+    digitarSenha(f, QStringLiteral("certa"));
+    entrar(f);
+    aberta = f->isVisible();
+  });
+  EXPECT_EQ(prompts.texts(), aviso.isEmpty() ? QStringList() : QStringList{aviso});
+  EXPECT_EQ(core::DadosUsuario.Logado, aviso.isEmpty());
+  if (!aviso.isEmpty()) {
+    EXPECT_TRUE(aberta) << "the window stays for another user";
+    EXPECT_FALSE(desktop::terminationRequested()) << "the password was right: the program goes on";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LoginSituacaoTest,
+    ::testing::Values(
+        CasoSituacao{"inactive", "update servidores set inativo = 1 where codigo = :c",
+                     QStringLiteral("Usuário Inativo, Acesso Bloqueado.")},
+        CasoSituacao{"access_ended_yesterday", "update servidores set venci = current_date - 1 where codigo = :c",
+                     QStringLiteral("Acesso do Usuário Vencido em %1.")},
+        CasoSituacao{"access_ends_today", "update servidores set venci = current_date where codigo = :c", {}},
+        CasoSituacao{"active_without_an_end", "update servidores set inativo = 0, venci = null where codigo = :c", {}}),
+    [](const ::testing::TestParamInfo<CasoSituacao>& caso) { return std::string(caso.param.name); });
+
 TEST_F(LoginTest, a_user_without_a_password_never_logs_in) {
   const int semSenha = servidor(QStringLiteral("SEM"), QString());
   const int vazia = servidor(QStringLiteral("VAZIA"), QStringLiteral(""));

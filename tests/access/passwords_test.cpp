@@ -18,6 +18,8 @@ TEST(Passwords, hash_verifies_only_the_same_password) {
   EXPECT_FALSE(verifyPassword(QStringLiteral("SENHA124"), h));
   EXPECT_FALSE(verifyPassword(QStringLiteral("senha123"), h));
   EXPECT_NE(hashPassword(QStringLiteral("SENHA123")), h);  // salted
+  // The hashing library reads up to a NUL: what follows one must not pass for nothing.
+  EXPECT_FALSE(verifyPassword(QStringLiteral("SENHA123") + QChar(0) + QStringLiteral("X"), h));
 }
 
 TEST(Passwords, bcrypt_limit_and_legacy_values) {

@@ -82,4 +82,32 @@ TEST_F(VerificaAcessoTest, permite_grants_silently_and_refuses_with_sem_acesso) 
   EXPECT_TRUE(mensagens.mensagens().empty()) << "a failing check is the caller's error report, not a refusal";
 }
 
+// A session already open when the servant is made inactive, or when the access end date passes,
+// is refused at its next gated action, with the reason.
+TEST_F(VerificaAcessoTest, an_inactive_or_expired_user_is_refused_at_the_next_check) {
+  grant(usuario, QStringLiteral("frmServidor"), QStringLiteral("abrir"), QStringLiteral("true"));
+  test::MensagemRecorder mensagens;
+  ASSERT_TRUE(core::Permite(QStringLiteral("frmServidor"), core::Acao::Abrir));
+  const QHash<QString, Param> eu{{QStringLiteral("c"), Param::integer(usuario)}};
+
+  sql(QStringLiteral("update servidores set venci = current_date where codigo = :c"), eu);
+  EXPECT_TRUE(controle->VerificaAcesso(QStringLiteral("frmServidor"), core::Acao::Abrir)) << "up to that day";
+
+  sql(QStringLiteral("update servidores set venci = current_date - 1 where codigo = :c"), eu);
+  EXPECT_FALSE(controle->VerificaAcesso(QStringLiteral("frmServidor"), core::Acao::Abrir));
+  EXPECT_FALSE(core::Permite(QStringLiteral("frmServidor"), core::Acao::Abrir));
+
+  sql(QStringLiteral("update servidores set venci = null, inativo = 1 where codigo = :c"), eu);
+  EXPECT_FALSE(core::Permite(QStringLiteral("frmServidor"), core::Acao::Abrir));
+
+  sql(QStringLiteral("update servidores set inativo = 0 where codigo = :c"), eu);
+  EXPECT_TRUE(core::Permite(QStringLiteral("frmServidor"), core::Acao::Abrir)) << "active again";
+
+  const QString ontem = scalar(QStringLiteral("select to_char(current_date - 1, 'DD/MM/YYYY')")).toString();
+  QStringList textos;
+  for (const test::MensagemVista& m : mensagens.mensagens()) textos << m.texto;
+  EXPECT_EQ(textos, (QStringList{QStringLiteral("Acesso do Usuário Vencido em %1.").arg(ontem),
+                                 QStringLiteral("Usuário Inativo, Acesso Bloqueado.")}));
+}
+
 }  // namespace

@@ -81,7 +81,8 @@ TEST_F(ArquivosTest, velorin_ini_gives_the_session_parameters) {
   writeFile(arquivo(QStringLiteral("Velorin.ini")),
             "[Sessao]\nHost = db.orgao.local\nPort=5433\nDatabase=pessoal\nUser=app\nSslMode=require\n"
          "[Suporte]\nEndereco=https://suporte.local/suporte/Suporte.exe\nTelefone=(61) 3333-0000\n"
-         "TamanhoMaximoMB=64\n[Conexao]\nSenhaPadrao=padrao\n");
+         "TamanhoMaximoMB=64\n[Conexao]\nSenhaPadrao=padrao\n[Documentos]\nTamanhoMaximoMB=1023\n"
+         "[Foto]\nTamanhoMaximoMB= 2 \n");
   const ConfVelorin c = ConfVelorin::ler(arquivo(QStringLiteral("Velorin.ini")));
   EXPECT_EQ(c.Sessao.host, QStringLiteral("db.orgao.local"));
   EXPECT_EQ(c.Sessao.port, 5433);
@@ -93,6 +94,8 @@ TEST_F(ArquivosTest, velorin_ini_gives_the_session_parameters) {
   EXPECT_EQ(c.SuporteTelefone, QStringLiteral("(61) 3333-0000"));
   EXPECT_EQ(c.SenhaPadrao, QStringLiteral("padrao"));
   EXPECT_EQ(c.SuporteTamanhoMaximo, 64LL * 1024 * 1024);
+  EXPECT_EQ(c.LimitesArquivos.documento, 1023LL * 1024 * 1024);
+  EXPECT_EQ(c.LimitesArquivos.foto, 2LL * 1024 * 1024);
 
   writeFile(arquivo(QStringLiteral("Velorin.ini")), "[Sessao]\nHost=127.0.0.1\n");
   const ConfVelorin padrao = ConfVelorin::ler(arquivo(QStringLiteral("Velorin.ini")));
@@ -101,6 +104,8 @@ TEST_F(ArquivosTest, velorin_ini_gives_the_session_parameters) {
   EXPECT_EQ(padrao.Sessao.user, QStringLiteral("postgres"));
   EXPECT_EQ(padrao.Sessao.sslMode, QStringLiteral("prefer"));
   EXPECT_EQ(padrao.SuporteTamanhoMaximo, 256LL * 1024 * 1024);
+  EXPECT_EQ(padrao.LimitesArquivos.documento, 512LL * 1024 * 1024);
+  EXPECT_EQ(padrao.LimitesArquivos.foto, 10LL * 1024 * 1024);
 
   for (const char* ruim : {"0", "-5", "muito", "2.5"}) {
     writeFile(arquivo(QStringLiteral("Velorin.ini")), QByteArray("[Sessao]\nHost=127.0.0.1\n[Suporte]\nTamanhoMaximoMB=") + ruim);
@@ -169,8 +174,27 @@ INSTANTIATE_TEST_SUITE_P(
         CasoVelorinIni{"ports_neither_one_nor_each", "[Sessao]\nHost=a,b,c\nPort=1,2\n", "2 portas para 3 servidores"},
         CasoVelorinIni{"unknown_ssl_mode", "[Sessao]\nHost=h\nSslMode=talvez\n", "talvez"},
         CasoVelorinIni{"huge_value", "[Sessao]\nHost=" + QByteArray(100000, 'h') + "\n", "longo demais"},
-        CasoVelorinIni{"huge_file", "[Sessao]\nHost=h\n;" + QByteArray(2 * 1024 * 1024, ' ') + "\n", "grande demais"}),
+        CasoVelorinIni{"huge_file", "[Sessao]\nHost=h\n;" + QByteArray(2 * 1024 * 1024, ' ') + "\n", "grande demais"},
+        // Above what a bytea holds, a document could never be stored.
+        CasoVelorinIni{"document_limit_above_a_bytea", "[Sessao]\nHost=h\n[Documentos]\nTamanhoMaximoMB=1024\n",
+                       "\"1024\" (TamanhoMaximoMB em [Documentos])"},
+        CasoVelorinIni{"document_limit_zero", "[Sessao]\nHost=h\n[Documentos]\nTamanhoMaximoMB=0\n", "de 1 a 1023"},
+        CasoVelorinIni{"photo_limit_letters", "[Sessao]\nHost=h\n[Foto]\nTamanhoMaximoMB=dez\n",
+                       "\"dez\" (TamanhoMaximoMB em [Foto])"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// The screens read the limits alone when they take a file: a missing file gives the defaults, a
+// value that cannot be honoured is told as at start.
+TEST_F(ArquivosTest, the_file_limits_alone) {
+  const QString caminho = arquivo(QStringLiteral("Velorin.ini"));
+  const ConfVelorin::Limites padrao = ConfVelorin::lerLimites(caminho);
+  EXPECT_EQ(padrao.documento, 512LL * 1024 * 1024);
+  EXPECT_EQ(padrao.foto, 10LL * 1024 * 1024);
+  writeFile(caminho, "[Documentos]\nTamanhoMaximoMB=1\n");
+  EXPECT_EQ(ConfVelorin::lerLimites(caminho).documento, 1LL * 1024 * 1024);
+  writeFile(caminho, "[Foto]\nTamanhoMaximoMB=99999\n");
+  EXPECT_THROW(ConfVelorin::lerLimites(caminho), ErroConfiguracao);
+}
 
 TEST_F(ArquivosTest, velorin_ini_repeated_key_reads_its_first_value) {
   writeFile(arquivo(QStringLiteral("Velorin.ini")), "[Sessao]\nHost=primeiro\nHost=segundo\nPort=1\nPort=x\n");

@@ -29,6 +29,8 @@ void Dataset::setUpdateTable(const QString& table, const QString& keyColumn) {
   m_updateKey = keyColumn;
 }
 
+int Dataset::keyField() { return writeTarget().keyField; }
+
 void Dataset::setState(State s) {
   if (m_state == s) return;
   m_state = s;

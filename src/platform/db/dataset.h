@@ -109,6 +109,9 @@ class Dataset : public QObject {
   // The table that `post` and `remove` write, when the columns do not tell it (or to pick one
   // of a join). Only names the program itself passes; checked against the catalog on use.
   void setUpdateTable(const QString& table, const QString& keyColumn = {});
+  // The field that holds the key of the table `post` writes; -1 when the result shows no key.
+  // Throws DbError when the result has no table to write.
+  int keyField();
 
   void open();    // runs the query; the first row becomes current
   void close();   // drops the rows; an edit in progress is discarded

@@ -31,6 +31,14 @@ const QString kUnanswered =
 const QString kCancelled = QStringLiteral("A operação foi cancelada pelo usuário.");
 const QString kBusy = QStringLiteral("O servidor ainda não respondeu à operação em andamento; aguarde o fim dela.");
 const QString kConnectCancelled = QStringLiteral("A conexão com o servidor foi cancelada pelo usuário.");
+const QString kNul = QStringLiteral("O texto tem um caractere nulo (NUL), que o banco de dados não aceita; nada foi enviado.");
+
+// The library sends a statement and its text parameters as C strings: a NUL would cut them
+// short, and the server would take what comes before it for the whole (a name cut, a search
+// for every row). Such a text is refused before anything is sent.
+void refuseNul(const QByteArray& text) {
+  if (text.contains('\0')) throw DbError(kNul, QStringLiteral("22021"));
+}
 
 bool succeeded(const PGresult* r) {
   const ExecStatusType st = PQresultStatus(r);
@@ -522,9 +530,8 @@ void Session::ensureOpen() {
 }
 
 Result Session::execRaw(const QString& sql, const std::vector<Param>& params) {
-  // A statement on a closed session opens it first.
-  ensureOpen();
-  checkAlive();
+  const QByteArray text = sql.toUtf8();
+  refuseNul(text);
   const int n = static_cast<int>(params.size());
   std::vector<QByteArray> wire(params.size());
   std::vector<const char*> values(params.size());
@@ -539,11 +546,14 @@ Result Session::execRaw(const QString& sql, const std::vector<Param>& params) {
       values[static_cast<size_t>(i)] = nullptr;
     } else {
       wire[static_cast<size_t>(i)] = p.wireValue();
+      if (!p.isBinary()) refuseNul(wire[static_cast<size_t>(i)]);
       values[static_cast<size_t>(i)] = wire[static_cast<size_t>(i)].constData();
       lengths[static_cast<size_t>(i)] = static_cast<int>(wire[static_cast<size_t>(i)].size());
     }
   }
-  const QByteArray text = sql.toUtf8();
+  // A statement on a closed session opens it first.
+  ensureOpen();
+  checkAlive();
   if (PQsendQueryParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(), formats.data(),
                         1) == 0)
     failToSend();
@@ -575,9 +585,11 @@ Result Session::exec(const QString& sql, const QHash<QString, Param>& params) {
 }
 
 void Session::execScript(const QString& script) {
+  const QByteArray text = script.toUtf8();
+  refuseNul(text);
   ensureOpen();
   checkAlive();
-  if (PQsendQuery(m_conn, script.toUtf8().constData()) == 0) failToSend();
+  if (PQsendQuery(m_conn, text.constData()) == 0) failToSend();
   finish(await({}));
 }
 

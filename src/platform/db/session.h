@@ -155,7 +155,9 @@ class Session : public QObject {
   // another server (the session moved to a standby that took over: its process is not there).
   void endLostBackend(int pid);
 
-  // Runs a statement with `$n` placeholders. Results come in binary form.
+  // Runs a statement with `$n` placeholders. Results come in binary form. A statement or a text
+  // parameter that holds a NUL character is refused (DbError, SQLSTATE 22021) before anything is
+  // sent: the library would send it cut short at the NUL.
   Result execRaw(const QString& sql, const std::vector<Param>& params = {});
   // Runs a statement with `:name` parameters bound from `params` (names compared without
   // regard to case). A name without a value is bound as NULL.

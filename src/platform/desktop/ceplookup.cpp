@@ -92,7 +92,11 @@ CepResult parseCepAnswer(const QByteArray& body, const QString& digits) {
       return QString();
     }
     anyText = true;
-    return v.toString().simplified();
+    // A control character (a NUL) in an answer is no part of an address: it would cut the text
+    // where it is stored.
+    QString t = v.toString();
+    t.removeIf([](QChar c) { return c.category() == QChar::Other_Control && !c.isSpace(); });
+    return t.simplified();
   };
   result.address.cep = text("cep");
   result.address.street = text("logradouro");
@@ -143,13 +147,18 @@ void CepLookup::start(const QString& typedCep) {
 
   m_body.clear();
   m_httpStatus = 0;
-  m_timedOut = m_tooLarge = m_redirectRefused = false;
+  m_timedOut = m_tooLarge = m_redirectRefused = m_tooManyRedirects = false;
+  m_redirects = 0;
   m_reply = m_manager->get(request);
   m_reply->setReadBufferSize(m_options.maxAnswerBytes + 1);
   connect(m_reply, &QNetworkReply::metaDataChanged, this, &CepLookup::readHeaders);
   connect(m_reply, &QNetworkReply::readyRead, this, &CepLookup::readAnswer);
   connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& target) {
-    if (isAllowedCepServiceUrl(m_reply->url().resolved(target))) {
+    // Counted here: the reply's own limit is not kept for redirects it asks us to allow.
+    if (++m_redirects > kMaxRedirects) {
+      m_tooManyRedirects = true;
+      m_reply->abort();
+    } else if (isAllowedCepServiceUrl(m_reply->url().resolved(target))) {
       Q_EMIT m_reply->redirectAllowed();
     } else {
       m_redirectRefused = true;
@@ -210,7 +219,9 @@ void CepLookup::replyFinished() {
   result.httpStatus = m_httpStatus;
   using Status = CepResult::Status;
   if (m_redirectRefused)
-    result.status = Status::AddressRefused;
+    result.status = Status::RedirectRefused;
+  else if (m_tooManyRedirects || error == QNetworkReply::TooManyRedirectsError)
+    result.status = Status::TooManyRedirects;
   else if (m_httpStatus != 0 && (m_httpStatus < 200 || m_httpStatus >= 300))
     result.status = Status::HttpError;
   else if (m_tooLarge)

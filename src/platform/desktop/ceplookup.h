@@ -25,7 +25,8 @@ bool isAllowedCepServiceUrl(const QUrl& url);
 // when the template lacks "%1" or the address is not allowed.
 QUrl cepRequestUrl(const QString& addressTemplate, const QString& digits);
 
-// What the service said of the place, each text as it came, blanks collapsed; empty when absent.
+// What the service said of the place, each text as it came, blanks collapsed and control
+// characters dropped; empty when absent.
 struct CepAddress {
   QString cep{};
   QString street{};    // logradouro
@@ -39,7 +40,9 @@ struct CepResult {
     Found,           // `address` holds the answer
     NotFound,        // the service does not know the CEP
     InvalidCep,      // the typed text is not eight digits: nothing was asked
-    AddressRefused,  // the service address (or a redirect) is not allowed: nothing was asked
+    AddressRefused,  // the service address set is not allowed: nothing was asked
+    RedirectRefused,   // the service sent the lookup on to an address that is not allowed (plain http)
+    TooManyRedirects,  // the service kept sending the lookup on (a redirect loop)
     Timeout,         // no whole answer within the time limit
     NoNetwork,       // the service could not be reached
     HttpError,       // an error status (`httpStatus`)
@@ -99,6 +102,8 @@ class CepLookup : public QObject {
   bool m_timedOut = false;
   bool m_tooLarge = false;
   bool m_redirectRefused = false;
+  bool m_tooManyRedirects = false;
+  int m_redirects = 0;
   quint64 m_generation = 0;  // tells a queued result of a lookup given up from the current one
 };
 

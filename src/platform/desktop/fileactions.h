@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QWidget;
 
 namespace velorin::desktop {
@@ -31,20 +33,30 @@ FileRequest openFileRequest(const QString& path);
 // the default printer's queue (`lp` with the path as its one argument).
 FileRequest printFileRequest(const QString& path, Desktop desktop = localDesktop());
 
+// What became of a request: taken by the desktop, or why not, in words for the user (a
+// program's own message where it gave one).
+struct LaunchResult {
+  bool ok = false;
+  QString reason{};
+};
+using LaunchDone = std::function<void(const LaunchResult& result)>;
+
 // Carries requests out: the desktop's own way, unless another launcher was put in its place
 // (tests look at what would have been started).
 class FileLauncher {
  public:
   virtual ~FileLauncher() = default;
-  // True when the desktop took the request (an application was found, the program started).
-  // `window` is the one the request is made on behalf of; it may be null.
-  virtual bool launch(const FileRequest& request, QWidget* window) = 0;
+  // Hands the request to the desktop and calls `done` once with what became of it: at once, or
+  // once the program it started has ended (`lp`, whose exit tells whether the print queue took
+  // the file). `window` is the one the request is made on behalf of; it may be null.
+  virtual void launch(const FileRequest& request, QWidget* window, LaunchDone done) = 0;
 };
 // Installs `launcher` (not owned; nullptr restores the desktop's own) and returns the previous one.
 FileLauncher* setFileLauncher(FileLauncher* launcher);
 
-// The requests above, carried out. False when the desktop has nothing for the file.
-bool openFile(const QString& path, QWidget* window = nullptr);
-bool printFile(const QString& path, QWidget* window = nullptr);
+// The requests above, carried out; `done` (when given) hears what became of them, never from a
+// window that has gone meanwhile.
+void openFile(const QString& path, QWidget* window = nullptr, LaunchDone done = {});
+void printFile(const QString& path, QWidget* window = nullptr, LaunchDone done = {});
 
 }  // namespace velorin::desktop

@@ -1,6 +1,7 @@
 #include "platform/files/wholefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@ namespace {
 }
 
 std::optional<QByteArray> readPieces(const QString& path, const TransferProgress& progress) {
+  regularFileSize(path);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) cannotRead(FileError::Step::Open, path, file.errorString());
   const qint64 size = file.size();
@@ -33,6 +35,21 @@ std::optional<QByteArray> readPieces(const QString& path, const TransferProgress
 
 }  // namespace
 
+qint64 regularFileSize(const QString& path) {
+  const QFileInfo info(path);
+  // What opens without being a file of bytes on a disk: a pipe waits for a writer, a device
+  // may never end, a folder holds no content.
+  if (info.exists() && info.isDir()) cannotRead(FileError::Step::Open, path, QStringLiteral("é uma pasta."));
+  if (info.exists() && !info.isFile())
+    cannotRead(FileError::Step::Open, path,
+               QStringLiteral("não é um arquivo comum (é um canal, um dispositivo ou um soquete)."));
+  if (!info.exists()) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) cannotRead(FileError::Step::Open, path, file.errorString());
+  }
+  return info.size();
+}
+
 QByteArray readWholeFile(const QString& path) { return *readPieces(path, {}); }
 
 std::optional<QByteArray> readWholeFile(const QString& path, const TransferProgress& progress) {
@@ -40,6 +57,7 @@ std::optional<QByteArray> readWholeFile(const QString& path, const TransferProgr
 }
 
 QByteArray readFileStart(const QString& path, qint64 maxBytes) {
+  regularFileSize(path);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) cannotRead(FileError::Step::Open, path, file.errorString());
   QByteArray bytes = file.read(maxBytes);

@@ -18,13 +18,20 @@ using TransferProgress = std::function<bool(qint64 done, qint64 total)>;
 // The piece a transfer reads or writes between two progress calls.
 inline constexpr qint64 kTransferPiece = qint64(1) << 20;
 
+// The size of a file about to be read, once it is known to be a regular file. Throws FileError
+// when it is missing or unreadable, or is not a regular file: a named pipe (whose reading waits
+// for a writer that may never come), a device, a socket, a folder.
+qint64 regularFileSize(const QString& path);
+
 // The whole content of a file, in one buffer of its size. Throws FileError when the file cannot
-// be opened or read whole: it is missing or unreadable, or its size changed while it was read.
+// be opened or read whole: it is missing, unreadable or not a regular file (regularFileSize), or
+// its size changed while it was read.
 QByteArray readWholeFile(const QString& path);
 // The same in pieces with progress; nullopt when `progress` stopped the reading.
 std::optional<QByteArray> readWholeFile(const QString& path, const TransferProgress& progress);
 // At most the first `maxBytes` bytes of a file (all of it when shorter), for a file that must be
-// small: asking one byte past a limit tells a file that grew past it. Throws FileError.
+// small: asking one byte past a limit tells a file that grew past it. Throws FileError, also for
+// what is not a regular file.
 QByteArray readFileStart(const QString& path, qint64 maxBytes);
 
 // Who may read a file written.

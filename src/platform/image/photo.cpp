@@ -74,6 +74,33 @@ bool reachesEndOfImage(QByteArrayView f) {
   }
 }
 
+// The size a JPEG file declares in its frame header (SOFn), read from the markers themselves:
+// the decoder refuses to tell a size past its own limit (65500 pixels a side). Invalid when the
+// header is not reached.
+QSize declaredSize(QByteArrayView f) {
+  const qsizetype n = f.size();
+  qsizetype i = 2;
+  while (i + 4 <= n) {
+    if (byteAt(f, i) != 0xFF) return {};
+    const quint8 marker = byteAt(f, i + 1);
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    const qsizetype length = (qsizetype(byteAt(f, i + 2)) << 8) | byteAt(f, i + 3);
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (i + 9 > n) return {};
+      const int height = (int(byteAt(f, i + 5)) << 8) | byteAt(f, i + 6);
+      const int width = (int(byteAt(f, i + 7)) << 8) | byteAt(f, i + 8);
+      return QSize(width, height);
+    }
+    if (marker == 0xDA || marker == 0xD9 || length < 2) return {};
+    i += 2 + length;
+  }
+  return {};
+}
+
 }  // namespace
 
 qint64 maxPhotoPixels() {
@@ -96,7 +123,14 @@ JpegCheckResult checkJpegPicture(QByteArrayView file) {
   reader.setDecideFormatFromContent(false);
   r.size = reader.size();
   if (!r.size.isValid()) {
-    r.problem = reachesEndOfImage(file) ? JpegCheck::Undecodable : JpegCheck::Truncated;
+    // A size the decoder will not even report: told as the size it is, not as a damaged file.
+    const QSize declared = declaredSize(file);
+    if (declared.isValid() && qint64(declared.width()) * declared.height() > maxPhotoPixels()) {
+      r.size = declared;
+      r.problem = JpegCheck::TooLarge;
+    } else {
+      r.problem = reachesEndOfImage(file) ? JpegCheck::Undecodable : JpegCheck::Truncated;
+    }
   } else if (qint64(r.size.width()) * r.size.height() > maxPhotoPixels()) {
     r.problem = JpegCheck::TooLarge;
   } else if (!reachesEndOfImage(file)) {

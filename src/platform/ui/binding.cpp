@@ -1,6 +1,7 @@
 #include "platform/ui/binding.h"
 
 #include "platform/ui/guard.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
 
@@ -63,6 +64,12 @@ class TextBinding::Limit : public QValidator {
   Limit(const TextBinding& owner, QObject* parent) : QValidator(parent), m_owner(owner) {}
 
   State validate(QString& input, int& pos) const override {
+    // A pasted NUL or line break never reaches the record (a stored value is shown as it is).
+    if (!m_owner.m_loading && hasControlCharacters(input)) {
+      const qsizetype before = singleLineText(input.left(pos)).size();
+      input = singleLineText(input);
+      pos = static_cast<int>(std::min(before, input.size()));
+    }
     const int limit = m_owner.m_loading ? 0 : m_owner.maxChars();
     if (limit <= 0) return Acceptable;
     const qsizetype allowed = std::max<qsizetype>(limit, m_owner.m_shownChars);
@@ -300,11 +307,12 @@ void DataSource::restorePending() {
   std::unique_ptr<Pending> p = std::move(m_pending);
   if (ds->query().sql() != p->sql || !sameParams(ds->query().params(), p->params)) return;
   std::optional<db::WriteOutcome> outcome;
+  bool rowGone = false;
   m_restoring = true;
   try {
     ds->open();
     if (p->lost) outcome = ds->resolveLostWrite(*p->lost);
-    if (outcome != db::WriteOutcome::Stored) reapply(*p);
+    if (outcome != db::WriteOutcome::Stored) rowGone = reapply(*p);
   } catch (const db::DbError& e) {
     // The session failed again: the change waits for the next connection, unless what the
     // server holds was already found out.
@@ -320,10 +328,13 @@ void DataSource::restorePending() {
     notice(lostWriteText(p->lost->kind, *outcome));
     Q_EMIT lostWriteResolved(p->lost->kind, *outcome);
   }
+  if (rowGone) notice(rowGoneText());
 }
 
-void DataSource::reapply(const Pending& p) {
+bool DataSource::reapply(const Pending& p) {
   db::Dataset* ds = m_dataset;
+  int key = -1;
+  bool asNew = false;
   if (p.state == db::Dataset::State::Inserting) {
     ds->insert();
   } else if (p.state == db::Dataset::State::Editing) {
@@ -336,13 +347,42 @@ void DataSource::reapply(const Pending& p) {
     int row = sameRow(p.row) ? p.row : -1;
     for (int r = 0; row < 0 && r < ds->rowCount(); ++r)
       if (sameRow(r)) row = r;
-    if (row < 0) return;  // changed or deleted meanwhile: the stored row wins
-    ds->seek(row);
-    ds->edit();
+    if (row < 0) {
+      // Changed by another user meanwhile: the same row by its key, the typed fields over what
+      // it became, so that a save writes them (the later save wins).
+      try {
+        key = ds->keyField();
+      } catch (const db::DbError& e) {
+        if (e.isConnectionFailure()) throw;
+      }
+      if (key < 0 || key >= static_cast<int>(p.stored.size()) || p.stored[static_cast<size_t>(key)].isNull())
+        return false;  // no key to find it by: the stored row stays
+      for (int r = 0; row < 0 && r < ds->rowCount(); ++r)
+        if (ds->value(r, key) == p.stored[static_cast<size_t>(key)]) row = r;
+    }
+    if (row >= 0) {
+      ds->seek(row);
+      ds->edit();
+    } else {
+      // Deleted meanwhile: the record as the screen showed it, typed fields included, becomes a
+      // new row, for the user to save again or to drop.
+      ds->insert();
+      for (size_t c = 0; c < p.stored.size(); ++c)
+        if (static_cast<int>(c) != key && !p.stored[c].isNull())
+          ds->setValue(ds->fieldNames().at(static_cast<qsizetype>(c)), p.stored[c]);
+      asNew = true;
+    }
   } else {
-    return;
+    return false;
   }
-  for (const auto& [name, value] : p.changes) ds->setValue(name, value);
+  for (const auto& [name, value] : p.changes)
+    if (!asNew || ds->fieldIndex(name) != key) ds->setValue(name, value);
+  return asNew;
+}
+
+QString DataSource::rowGoneText() {
+  return QStringLiteral("Enquanto a conexão com o servidor estava caída, o registro foi excluído por outro usuário; "
+                        "o que foi digitado continua na tela como um registro novo.");
 }
 
 }  // namespace velorin::ui

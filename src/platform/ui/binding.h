@@ -63,7 +63,8 @@ class FieldBinding : public QObject {
 
 // A line edit bound to a text field. At most as many characters as the field's column holds
 // may be typed or pasted (fewer where `maxChars` says so; 0: the column's length), counted as
-// the database counts them; a pasted text is cut to fit. A longer stored value is shown whole
+// the database counts them; a pasted text is cut to fit, its control characters dropped (a tab
+// or a line break becomes a blank). A longer stored value is shown whole
 // and may be shortened but not lengthened. While the dataset is closed the edit takes no input;
 // a display binding never does and shows on grey.
 class TextBinding : public FieldBinding {
@@ -108,7 +109,8 @@ void showReadOnly(QWidget* box, bool readOnly);
 //
 // A change in progress when the session closes under it (a lost connection) is kept: once the
 // session is open again the same statement runs again and the typed fields are set again on
-// the same row (or on a new row), so that a save after a reconnection stores what was typed.
+// the same row (or on a new row), so that a save after a reconnection stores what was typed,
+// whatever another user did to the row meanwhile.
 // A save or delete whose connection was lost is settled the same way: once the session is
 // open again the data source finds out whether the server stored it, shows the stored row as
 // saved (or puts back what was typed for another save), and tells the user in one sentence
@@ -148,6 +150,9 @@ class DataSource : public QObject {
 
   // The sentence that tells the user what became of a write lost with the connection.
   static QString lostWriteText(db::LostWrite::Kind kind, db::WriteOutcome outcome);
+  // The sentence for a change kept across a lost connection whose row another user deleted
+  // meanwhile: it is back on screen as a new row.
+  static QString rowGoneText();
 
   // For an error met before a save wrote anything (its gate, say). A lost connection with entries
   // being edited is told as a save not stored, the entries kept; anything else is thrown again.
@@ -166,7 +171,8 @@ class DataSource : public QObject {
   void sessionClosing();
   void sessionOpened();
   void writeLost(const db::LostWrite& write);
-  void reapply(const Pending& p);
+  // Puts the kept change back; true when its row was gone and it became a new one.
+  bool reapply(const Pending& p);
 
   QPointer<db::Dataset> m_dataset;
   std::vector<FieldBinding*> m_bindings;

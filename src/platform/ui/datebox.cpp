@@ -6,9 +6,14 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QPainter>
 #include <QPixmap>
 #include <QValidator>
+
+#include <functional>
+#include <utility>
 
 namespace velorin::ui {
 
@@ -29,9 +34,17 @@ int mostDays(int month) {
 // group as soon as it starts; refuses what cannot become a day.
 class DayValidator : public QValidator {
  public:
-  using QValidator::QValidator;
+  // `refused` hears of what was refused other than through one key typed (a paste, a drop).
+  DayValidator(QObject* parent, std::function<void()> refused) : QValidator(parent), m_refused(std::move(refused)) {}
 
   State validate(QString& input, int& pos) const override {
+    const State state = check(input, pos);
+    if (state == Invalid) m_refused();
+    return state;
+  }
+
+ private:
+  State check(QString& input, int& pos) const {
     QString digits;
     int before = 0;  // digits before the cursor
     for (qsizetype i = 0; i < input.size(); ++i) {
@@ -54,7 +67,6 @@ class DayValidator : public QValidator {
     return d.isEmpty() || d.size() == 8 ? Acceptable : Intermediate;
   }
 
- private:
   // Whether digits typed so far can still be the start of a day.
   static bool possible(QStringView d) {
     if (!d.isEmpty() && d[0] > QLatin1Char('3')) return false;
@@ -70,6 +82,8 @@ class DayValidator : public QValidator {
     if (d.size() == 8) return QDate(d.mid(4).toInt(), d.mid(2, 2).toInt(), d.left(2).toInt()).isValid();
     return true;
   }
+
+  std::function<void()> m_refused;
 };
 
 // A small calendar page: a red top with a grid of days beneath.
@@ -90,7 +104,11 @@ QIcon calendarIcon() {
 
 DateBox::DateBox(QWidget* parent)
     : ValueEdit(QStringLiteral("Data Inválida. Informe dia, mês e ano: 31/12/1985."), parent) {
-  setValidator(new DayValidator(this));
+  // A key that cannot go on a day is dropped, as a date box does; a paste that cannot be one is
+  // refused whole and told, so that nothing refused goes without a word.
+  setValidator(new DayValidator(this, [this] {
+    if (!m_typingKey) tellRefusal();
+  }));
   setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
   m_calendarAction = addAction(calendarIcon(), QLineEdit::TrailingPosition);
   m_calendarAction->setToolTip(QStringLiteral("Calendário"));
@@ -105,6 +123,12 @@ std::optional<QVariant> DateBox::parse(const QString& text) const {
 }
 
 QString DateBox::format(const QVariant& value) const { return formatValue(value, ValueFormat::Date); }
+
+void DateBox::keyPressEvent(QKeyEvent* event) {
+  const bool typing = !event->matches(QKeySequence::Paste) && event->text().size() == 1;
+  const QScopedValueRollback keep(m_typingKey, typing);
+  ValueEdit::keyPressEvent(event);
+}
 
 void DateBox::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ReadOnlyChange) m_calendarAction->setEnabled(!isReadOnly());

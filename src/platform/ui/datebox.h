@@ -12,7 +12,8 @@ namespace velorin::ui {
 
 // A box for a day, dd/MM/yyyy, that may be empty. The slashes come by themselves, so that
 // 31121985 and 31/12/1985 both fill 31/12/1985; a day that does not exist (31/02, 29/02 of a
-// common year) cannot be typed; half a date is put back when the box is left. The calendar
+// common year) cannot be typed, and pasted it is refused with the notice of what the box takes;
+// half a date is put back when the box is left. The calendar
 // button beside the text picks a day with the mouse.
 class DateBox : public ValueEdit {
   Q_OBJECT
@@ -29,12 +30,14 @@ class DateBox : public ValueEdit {
   std::optional<QVariant> parse(const QString& text) const override;
   QString format(const QVariant& value) const override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void showCalendar();
 
   QAction* m_calendarAction;
   QCalendarWidget* m_calendar = nullptr;
+  bool m_typingKey = false;  // one key typed is being taken
 };
 
 // Binds a value box (a DateBox, a MoneyBox) to a field. The first keystroke starts editing the

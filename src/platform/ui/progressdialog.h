@@ -2,6 +2,7 @@
 
 #include "platform/db/session.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QPointer>
 
@@ -48,6 +49,26 @@ class ProgressDialog : public QDialog, public db::WaitHook {
   QProgressBar* m_bar;
   QPushButton* m_cancelButton;
   bool m_cancelled = false;
+  bool m_waiting = false;  // a statement is waiting for the server
 };
+
+// A file read whole for the user, off the window's thread.
+struct FileRead {
+  enum class Outcome {
+    Read,       // `bytes` holds the file
+    TooLarge,   // it holds more than the limit: nothing was read
+    Cancelled,  // the user pressed "Cancelar"
+  };
+  Outcome outcome = Outcome::Cancelled;
+  QByteArray bytes;
+  qint64 size = 0;  // what the file holds, once known
+};
+
+// Reads a file whole on a thread of its own while `progress` shows how far it went, so that a
+// file that hangs (a network share that stopped answering) holds the window only as long as the
+// user lets it: "Cancelar" gives the reading up at once, whatever the file does. A file above
+// `maxBytes` is refused before anything is read. Throws files::FileError, on this thread, for a
+// file that cannot be read (missing, unreadable, not a regular file).
+FileRead readFileInBackground(ProgressDialog& progress, const QString& path, qint64 maxBytes, const QString& action);
 
 }  // namespace velorin::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/prompts.h"
 
 #include "platform/desktop/termination.h"
+#include "platform/ui/serverwait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,6 +84,18 @@ Prompts* setPrompts(Prompts* p) {
   Prompts* before = g_installed;
   g_installed = p;
   return before;
+}
+
+void notice(const QString& text) {
+  afterServerWait(nullptr, [text] { prompts().notice(text); });
+}
+
+void information(const QString& text) {
+  afterServerWait(nullptr, [text] { prompts().information(text); });
+}
+
+void error(const QString& caption, const QString& text) {
+  afterServerWait(nullptr, [caption, text] { prompts().error(caption, text); });
 }
 
 QString applicationTitle() { return QCoreApplication::applicationName(); }

@@ -36,13 +36,15 @@ Prompts* setPrompts(Prompts* p);
 // The caption of notices and of the general error report.
 QString applicationTitle();
 
-inline void notice(const QString& text) { prompts().notice(text); }
-inline void information(const QString& text) { prompts().information(text); }
+// A notice, information or error raised while a statement waits for the server (by a timer, a
+// network answer) shows once the wait is over, so that it never holds the statement.
+void notice(const QString& text);
+void information(const QString& text);
 inline bool confirm(const QString& caption, const QString& text) { return prompts().confirm(caption, text); }
 inline Answer askYesNoCancel(const QString& caption, const QString& text) {
   return prompts().askYesNoCancel(caption, text);
 }
-inline void error(const QString& caption, const QString& text) { prompts().error(caption, text); }
+void error(const QString& caption, const QString& text);
 inline QString openFileName(const QString& caption, const QString& directory = {}, const QString& filter = {}) {
   return prompts().openFileName(caption, directory, filter);
 }

@@ -38,10 +38,17 @@ void ValueEdit::finish(bool tell) {
   const bool complete = isComplete();
   const QString shown = format(m_value);
   if (text() != shown) setText(shown);
-  if (!complete && tell) {
-    // After the focus change that brought us here, not inside it.
-    QTimer::singleShot(0, this, [text = m_refusal] { notice(text); });
-  }
+  if (!complete && tell) tellRefusal();
+}
+
+void ValueEdit::tellRefusal() {
+  if (m_refusalPending) return;
+  m_refusalPending = true;
+  // After the event that brought us here (a focus change, a paste), not inside it.
+  QTimer::singleShot(0, this, [this] {
+    m_refusalPending = false;
+    notice(m_refusal);
+  });
 }
 
 void ValueEdit::focusOutEvent(QFocusEvent* event) {

@@ -37,6 +37,8 @@ class ValueEdit : public QLineEdit {
   virtual QString format(const QVariant& value) const = 0;
   // A value the user chose by other means than typing (a calendar).
   void pick(const QVariant& value);
+  // Tells the user what the box takes, once, after the event that was refused.
+  void tellRefusal();
 
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -49,6 +51,7 @@ class ValueEdit : public QLineEdit {
 
   QString m_refusal;
   QVariant m_value;
+  bool m_refusalPending = false;
 };
 
 }  // namespace velorin::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/waitnotice.h"
 
 #include "platform/ui/prompts.h"
+#include "platform/ui/serverwait.h"
 #include "platform/ui/window.h"
 
 #include <QApplication>
@@ -69,7 +70,10 @@ WaitNotice::WaitNotice(db::Session& session, QWidget* parent)
 }
 
 WaitNotice::~WaitNotice() {
-  if (m_waiting) qApp->removeEventFilter(this);
+  if (m_waiting) {
+    qApp->removeEventFilter(this);
+    endServerWait();
+  }
   if (m_session && m_session->waitHook() == this) m_session->setWaitHook(nullptr);
 }
 
@@ -77,6 +81,8 @@ void WaitNotice::waiting(db::Session&, std::chrono::milliseconds waited) {
   if (!m_waiting) {
     m_waiting = true;
     m_cancelled = false;
+    m_modalBefore = QApplication::activeModalWidget();
+    beginServerWait();
     qApp->installEventFilter(this);
   }
   if (waited >= kDelay && !isVisible() && !m_cancelled) {
@@ -99,9 +105,11 @@ void WaitNotice::waiting(db::Session&, std::chrono::milliseconds waited) {
 }
 
 void WaitNotice::waitEnded(db::Session&) {
-  if (m_waiting) qApp->removeEventFilter(this);
-  m_waiting = false;
   hide();
+  if (!m_waiting) return;
+  m_waiting = false;
+  qApp->removeEventFilter(this);
+  endServerWait();
 }
 
 void WaitNotice::cancel() {
@@ -120,8 +128,17 @@ bool WaitNotice::isOwnInput(QObject* receiver) const {
   return false;
 }
 
+bool WaitNotice::isAboveWait(QObject* receiver) const {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == this || modal == m_modalBefore) return false;
+  if (auto* w = qobject_cast<QWidget*>(receiver)) return w->window() == modal;
+  if (auto* win = qobject_cast<QWindow*>(receiver)) return win == modal->windowHandle();
+  return false;
+}
+
 bool WaitNotice::eventFilter(QObject* watched, QEvent* event) {
-  if (m_waiting && event->spontaneous() && isUserInput(event) && !isOwnInput(watched)) return true;
+  if (m_waiting && event->spontaneous() && isUserInput(event) && !isOwnInput(watched) && !isAboveWait(watched))
+    return true;
   return QDialog::eventFilter(watched, event);
 }
 

@@ -16,8 +16,9 @@ namespace velorin::ui {
 // session waits, the windows keep repainting and timers run, but user input is dropped, not
 // kept for later. After kDelay a small notice, "Aguardando resposta do servidor…", offers
 // "Cancelar" (Esc does the same), which asks the server to cancel; the notice is the only
-// window that takes input while it shows. Installs itself as the session's wait hook for as
-// long as it lives.
+// window that takes input while it shows. Notices raised meanwhile show after the wait; a box
+// that must be answered at once (a question a timer asks) opens above the wait and takes input.
+// Installs itself as the session's wait hook for as long as it lives.
 class WaitNotice : public QDialog, public db::WaitHook {
   Q_OBJECT
  public:
@@ -42,8 +43,11 @@ class WaitNotice : public QDialog, public db::WaitHook {
  private:
   void cancel();
   bool isOwnInput(QObject* receiver) const;
+  // A modal box opened during the wait, which is answered before the wait goes on.
+  bool isAboveWait(QObject* receiver) const;
 
   QPointer<db::Session> m_session;
+  QPointer<QWidget> m_modalBefore;  // the modal window that was active when the wait began
   bool m_waiting = false;
   bool m_cancelled = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/serverwait.h"
 #include "staff/UservidorDados.h"
 
 #include <QApplication>
@@ -25,6 +26,10 @@ const QString kSemRede =
     QStringLiteral("Não foi possível acessar o serviço de CEP. Verifique a conexão com a internet.");
 const QString kErroServico = QStringLiteral("O serviço de CEP respondeu com o erro %1. Tente novamente mais tarde.");
 const QString kRespostaInvalida = QStringLiteral("O serviço de CEP deu uma resposta inválida.");
+const QString kRedirecionouSemHttps =
+    QStringLiteral("O serviço de CEP redirecionou a consulta para um endereço sem https, que não é aceito.");
+const QString kRedirecionouDemais =
+    QStringLiteral("O serviço de CEP redirecionou a consulta vezes demais. Tente novamente mais tarde.");
 const QString kEnderecoServico = QStringLiteral(
     "O endereço do serviço de CEP (Endereco em [CEP] do Velorin.ini) precisa ser um endereço https com %1 no "
     "lugar do CEP.");
@@ -37,6 +42,8 @@ QString avisoCep(const desktop::CepResult& resultado) {
     case Status::NotFound: return kCepNaoEncontrado;
     case Status::InvalidCep: return kCepInvalido;
     case Status::AddressRefused: return kEnderecoServico;
+    case Status::RedirectRefused: return kRedirecionouSemHttps;
+    case Status::TooManyRedirects: return kRedirecionouDemais;
     case Status::Timeout: return kSemResposta;
     case Status::NoNetwork: return kSemRede;
     case Status::HttpError: return kErroServico.arg(resultado.httpStatus);
@@ -97,8 +104,14 @@ TProcuraCep* TProcuraCep::Inicia(TServidorDados& dados, const QString& digitado,
   const bool pedido = ProcurarCep(
       digitado, dono,
       [dono](const TRespostaCep& resposta) {
-        dono->Encerra();  // the cursor back before a notice, which waits for the clerk
-        ui::guarded([&] { dono->CepProcurado(resposta); });
+        dono->DevolveCursor();  // the cursor back before a notice, which waits for the clerk
+        // An answer that comes while a statement is in flight (a save) would change the record
+        // under it and be lost with it: it is applied once the statement is over.
+        ui::afterServerWait(dono, [dono, resposta] {
+          if (dono->m_encerrada) return;
+          dono->Encerra();
+          ui::guarded([&] { dono->CepProcurado(resposta); });
+        });
       },
       opcoes);
   if (!pedido) return nullptr;
@@ -112,6 +125,7 @@ void TProcuraCep::DevolveCursor() {
 }
 
 void TProcuraCep::Encerra() {
+  m_encerrada = true;
   DevolveCursor();
   deleteLater();
 }

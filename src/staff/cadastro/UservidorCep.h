@@ -36,7 +36,8 @@ bool ProcurarCep(const QString& digitado, QObject* dono, std::function<void(cons
 // One lookup of the register page (Enter in "CEP", the small button beside it): the busy cursor
 // while it lives, given back however the lookup ends; the answer fills the street,
 // neighbourhood, city and state of the record shown ("Número" stays for the clerk) or shows its
-// notice. Another record loaded meanwhile gives the answer up.
+// notice, once no statement is in flight (an answer that comes during a save is applied after
+// it, as changes to save). Another record loaded meanwhile gives the answer up.
 class TProcuraCep : public QObject {
   Q_OBJECT
  public:
@@ -53,6 +54,7 @@ class TProcuraCep : public QObject {
 
   TServidorDados& m_dados;
   bool m_cursor = true;
+  bool m_encerrada = false;  // answered or given up: nothing more is done
 };
 
 }  // namespace velorin::staff

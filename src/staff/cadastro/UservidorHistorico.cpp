@@ -5,6 +5,7 @@
 #include "platform/ui/binding.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/window.h"
 #include "staff/UservidorColuna.h"
 #include "staff/UservidorDados.h"
@@ -241,7 +242,8 @@ void TAbaHistorico::ExcluirTextoClick() {
 void TAbaHistorico::btFecharNotaClick() {
   m_notaPerdida = false;
   PNotificacao->hide();
-  const QString texto = MemoNota->toPlainText();
+  // Its line breaks stay; a pasted NUL or other control character does not reach the note.
+  const QString texto = ui::multiLineText(MemoNota->toPlainText());
   const TGravacaoNota gravacao = GravacaoAoFechar(lbModo->text(), texto);
   if (gravacao == TGravacaoNota::Nada) {
     if (lbModo->text() == ModoNotaEditar) LiberaLista();  // nothing to write: the list is usable again

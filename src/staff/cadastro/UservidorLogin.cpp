@@ -1,6 +1,7 @@
 #include "staff/cadastro/UservidorLogin.h"
 
 #include "access/USenha.h"
+#include "access/Ulogin.h"
 #include "core/UdmControle.h"
 #include "core/sessao.h"
 #include "platform/db/dataset.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/fieldform.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pictureframe.h"
+#include "platform/ui/progressdialog.h"
 #include "platform/ui/prompts.h"
 #include "staff/UservidorDados.h"
 
@@ -153,6 +155,12 @@ void TAbaLogin::btSenhaClick() {
     return;
   }
   if (!core::Permite(TelaServidor, core::Acao::Alterar)) return;
+  if (m_dados.Codigo() != core::DadosUsuario.Codigo) {
+    // Another user's password opens that user's account: it takes the right to give rights too.
+    if (!core::Permite(TelaServidor, core::Acao::Permissoes)) return;
+  } else if (!ConfereSenhaAtual()) {
+    return;
+  }
   // Emptied first, so that a password handed back earlier is never taken for this one.
   core::SenhaUsuario.clear();
   {
@@ -181,6 +189,20 @@ void TAbaLogin::btSenhaClick() {
   }
 }
 
+bool TAbaLogin::ConfereSenhaAtual() {
+  QString digitada;
+  {
+    access::TfrmSenhaAtual senhaAtual(window());
+    if (desktop::execModal(senhaAtual) != QDialog::Accepted) return false;
+    digitada = senhaAtual.senha();
+  }
+  const access::ConferenciaSenha c =
+      access::ConfereSenhaDoServidor(m_dados.sqlServidores->session(), m_dados.Codigo(), digitada);
+  if (c != access::ConferenciaSenha::Recusada) return true;
+  ui::notice(QStringLiteral("A Senha Atual não Confere"));
+  return false;
+}
+
 void TAbaLogin::btAcessosClick() {
   m_dados.DsServidores->restorePending();
   if (m_dados.Codigo() <= 0) {
@@ -196,10 +218,21 @@ void TAbaLogin::btCarregarImagemClick() {
   const QString arquivo =
       ui::openFileName(QStringLiteral("Carregar Emagem"), {}, FiltroDialogo(QStringLiteral("Files | *.jpg;*.Jpeg")));
   if (arquivo.isEmpty()) return;
-  const std::optional<QByteArray> conteudo = files::readWholeFile(arquivo);
+  // Held against [Foto] TamanhoMaximoMB before it is read (it is read again at every load and
+  // login), and read off the window's thread, like any file the user picks.
+  const qint64 limite = core::ConfVelorin::lerLimites(m_dados.ArquivoConfiguracao).foto;
+  ui::FileRead lido;
+  {
+    ui::ProgressDialog progresso(m_dados.sqlServidores->session(), window(), QStringLiteral("Carregar Imagem"));
+    lido = ui::readFileInBackground(progresso, arquivo, limite, QStringLiteral("Lendo a imagem"));
+  }
+  if (lido.outcome == ui::FileRead::Outcome::Cancelled) return;
   // Refused through the general error report; the photo stays as it was.
-  if (const QString motivo = MotivoRecusaFoto(arquivo, *conteudo); !motivo.isEmpty()) throw files::FileError(motivo);
-  m_dados.sqlServidores->setValue(kFoto, image::encodePhoto(*conteudo));
+  if (lido.outcome == ui::FileRead::Outcome::TooLarge)
+    throw files::FileError(QStringLiteral("A imagem %1 é grande demais: tem %2 MB, e uma foto pode ter até %3 MB.")
+                               .arg(QFileInfo(arquivo).fileName(), Megabytes(lido.size), MegabytesInteiros(limite)));
+  if (const QString motivo = MotivoRecusaFoto(arquivo, lido.bytes); !motivo.isEmpty()) throw files::FileError(motivo);
+  m_dados.sqlServidores->setValue(kFoto, image::encodePhoto(lido.bytes));
 }
 
 void TAbaLogin::btExcluirImagemClick() {

@@ -40,7 +40,8 @@ class TAbaLogin : public QWidget {
   // The controls Tab visits, in their order.
   QList<QWidget*> Paradas() const;
 
-  // The key button beside "Senha".
+  // The key button beside "Senha": another user's password needs "alterar" and "permissoes";
+  // one's own asks for the current password first.
   void btSenhaClick();
   // "Carregar Imagem".
   void btCarregarImagemClick();
@@ -50,6 +51,10 @@ class TAbaLogin : public QWidget {
   void btAcessosClick();
 
  private:
+  // The current password of the user's own record, typed again; false (after saying why) when
+  // it does not match or the user gave up.
+  bool ConfereSenhaAtual();
+
   TServidorDados& m_dados;
   QList<QWidget*> m_paradas;
 };

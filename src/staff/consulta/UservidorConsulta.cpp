@@ -6,6 +6,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/keypreview.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/searchkeys.h"
 #include "platform/ui/window.h"
@@ -48,6 +49,7 @@ QLineEdit* caixa(const char* nome, int limite = 0) {
   auto* e = new QLineEdit;
   e->setObjectName(QString::fromLatin1(nome));
   if (limite > 0) e->setMaxLength(limite);
+  ui::keepPlainText(e);
   return e;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/files/workfile.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/progressdialog.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
@@ -42,6 +43,8 @@ const QString kSalvo = QStringLiteral("Documento Salvo com sucesso..");
 const QString kAnexar = QStringLiteral("Anexar um documento");
 const QString kNenhumSelecionado = QStringLiteral("Selecione um documento da lista.");
 const QString kNaoExiste = QStringLiteral("O documento não existe mais: foi excluído por outro usuário.");
+const QString kNaoAbriu = QStringLiteral("Não foi possível abrir o documento: ");
+const QString kNaoImprimiu = QStringLiteral("Não foi possível imprimir o documento: ");
 const QString kFiltroDocumento = QStringLiteral("Files | *.pdf;*.pdf");
 const QString kFiltroExportacao = QStringLiteral("Aquivos|*.pdf");
 
@@ -83,6 +86,7 @@ TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(paren
   btEditNome = new QLineEdit(this);
   btEditNome->setObjectName(QStringLiteral("btEditNome"));
   btEditNome->setMaxLength(kLimiteBusca);
+  ui::keepPlainText(btEditNome);
   btEditNome->setFixedWidth(330);
   acPesquisar = btEditNome->addAction(iconeLupa(), QLineEdit::TrailingPosition);
   acPesquisar->setToolTip(QStringLiteral("Pesquisar"));
@@ -180,6 +184,7 @@ QFrame* TPaginaDocs::CriaPainelNovo() {
     auto* e = new QLineEdit(painel);
     e->setObjectName(nome);
     e->setMaxLength(kLimiteLocal);
+    ui::keepPlainText(e);
     e->setMinimumWidth(110);
     l->setBuddy(e);
     campos->addWidget(l, 0, coluna);
@@ -244,25 +249,31 @@ void TPaginaDocs::btAnexarClick() {
 void TPaginaDocs::AnexaDocumento() {
   const QString arquivo = ui::openFileName(QStringLiteral("Carregar Documento"), {}, FiltroDialogo(kFiltroDocumento));
   if (arquivo.isEmpty() || m_dados.Codigo() <= 0) return;
-  std::optional<ui::ProgressDialog> progresso;
-  files::TransferProgress andamento;
-  if (QFileInfo(arquivo).size() >= kDocumentoGrande) {
-    progresso.emplace(sqlDocumentos->session(), window(), QStringLiteral("Anexar Documento"));
-    andamento = [&](qint64 feito, qint64 total) { return progresso->fileProgress(QStringLiteral("Lendo o arquivo"), feito, total); };
+  // Read off the window's thread at any size: a file on a share that stopped answering holds
+  // nothing but the progress, which "Cancelar" ends.
+  // A file above the limit is refused before it is read: the server could never take it whole.
+  const qint64 limite = core::ConfVelorin::lerLimites(m_dados.ArquivoConfiguracao).documento;
+  std::optional<ui::ProgressDialog> progresso(std::in_place, sqlDocumentos->session(), window(),
+                                              QStringLiteral("Anexar Documento"));
+  const ui::FileRead lido = ui::readFileInBackground(*progresso, arquivo, limite, QStringLiteral("Lendo o arquivo"));
+  if (lido.outcome == ui::FileRead::Outcome::Cancelled) return;
+  if (lido.outcome == ui::FileRead::Outcome::TooLarge) {
+    progresso.reset();
+    ui::notice(MotivoTamanhoDocumento(lido.size, limite));
+    return;
   }
-  const std::optional<QByteArray> conteudo = files::readWholeFile(arquivo, andamento);
-  if (!conteudo) return;
-  if (const QString motivo = MotivoRecusaDocumento(*conteudo); !motivo.isEmpty()) {
+  if (const QString motivo = MotivoRecusaDocumento(lido.bytes); !motivo.isEmpty()) {
     progresso.reset();
     ui::notice(motivo);
     return;
   }
-  if (progresso) progresso->serverWork(QStringLiteral("Gravando o documento no banco de dados"));
+  if (progresso->isCancelled()) return;  // "Cancelar" as the reading ended
+  progresso->serverWork(QStringLiteral("Gravando o documento no banco de dados"));
   const registries::TDadosTipoDocs& tipo = registries::DadosTipoDocs;
   GravaDocumento(*sqlDocumentos,
                  {.servidor = m_dados.Codigo(), .tipo = tipo.codigo, .nome = tipo.nome, .corredor = EditCorredor->text(),
                   .pasta = EditPasta->text(), .prateleira = EditPrateleira->text()},
-                 *conteudo);
+                 lido.bytes);
 }
 
 int TPaginaDocs::DocumentoSelecionado() const {
@@ -313,14 +324,20 @@ QString TPaginaDocs::GravaArquivo(const QString& titulo, const QString& caminho)
 void TPaginaDocs::VisualizarViaWindowsClick() {
   if (!LeSelecionado()) return;
   const QString arquivo = GravaArquivo(QStringLiteral("Visualizar Documento"));
-  // A desktop without an application for PDF files opens nothing.
-  if (!arquivo.isEmpty()) desktop::openFile(arquivo, window());
+  if (arquivo.isEmpty()) return;
+  desktop::openFile(arquivo, window(), [](const desktop::LaunchResult& r) {
+    if (!r.ok) ui::notice(kNaoAbriu + r.reason);
+  });
 }
 
 void TPaginaDocs::ImprimirDocumentoClick() {
   if (!LeSelecionado()) return;
   const QString arquivo = GravaArquivo(QStringLiteral("Imprimir Documento"));
-  if (!arquivo.isEmpty() && QFileInfo::exists(arquivo)) desktop::printFile(arquivo, window());
+  if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) return;
+  // Said once the desktop answers: lp tells whether the print queue took the file.
+  desktop::printFile(arquivo, window(), [](const desktop::LaunchResult& r) {
+    if (!r.ok) ui::notice(kNaoImprimiu + r.reason);
+  });
 }
 
 void TPaginaDocs::ExportarDocumentoClick() {

@@ -32,7 +32,8 @@ class TPaginaDocs : public QWidget {
   explicit TPaginaDocs(TServidorDados& dados, QWidget* parent = nullptr);
   ~TPaginaDocs() override;
 
-  // Files from this size on show their progress, and the user may stop them.
+  // Documents from this size on show their progress as they are written to a file, and the user
+  // may stop them. A file attached shows its progress at any size.
   static constexpr qint64 kDocumentoGrande = qint64(16) << 20;
 
   QLabel* lbTitulo;       // "Lista de Documentos"

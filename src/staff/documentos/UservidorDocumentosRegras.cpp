@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace velorin::staff {
 
 QString NomeExportacao(const QVariant& nome, const QVariant& ext) {
@@ -61,8 +63,16 @@ bool ExcluiDocumento(db::Dataset& sqlDocumentos, int idgeral) {
 
 QString MotivoRecusaDocumento(QByteArrayView conteudo) {
   if (conteudo.isEmpty()) return QStringLiteral("O arquivo escolhido está vazio.");
-  if (!conteudo.startsWith("%PDF-")) return QStringLiteral("O arquivo escolhido não é um documento PDF.");
+  // PDF readers look for the header within the first 1024 bytes: a byte-order mark, a blank line
+  // or a scanner's preamble may come before it.
+  if (!conteudo.first(std::min<qsizetype>(conteudo.size(), 1024)).contains("%PDF-"))
+    return QStringLiteral("O arquivo escolhido não é um documento PDF.");
   return {};
+}
+
+QString MotivoTamanhoDocumento(qint64 tamanho, qint64 limite) {
+  return QStringLiteral("O arquivo escolhido é grande demais: tem %1 MB, e um documento pode ter até %2 MB.")
+      .arg(Megabytes(tamanho), MegabytesInteiros(limite));
 }
 
 bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, const QByteArray& conteudo) {

@@ -49,8 +49,12 @@ bool LeDocumento(db::Dataset& sqlDocumentos, int idgeral, bool comArquivo = true
 // Deletes a document; false when it was not there any more.
 bool ExcluiDocumento(db::Dataset& sqlDocumentos, int idgeral);
 
-// Why a file cannot be filed as a document (empty, not a PDF); an empty text when it can.
+// Why a file cannot be filed as a document (empty, not a PDF: no "%PDF-" header within its first
+// 1024 bytes, where PDF readers look for it); an empty text when it can.
 QString MotivoRecusaDocumento(QByteArrayView conteudo);
+// Why a file of `tamanho` bytes is too large to be filed, held against the limit of [Documentos]
+// TamanhoMaximoMB; found before the file is read.
+QString MotivoTamanhoDocumento(qint64 tamanho, qint64 limite);
 
 // What a new document holds besides its file.
 struct TNovoDocumento {

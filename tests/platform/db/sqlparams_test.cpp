@@ -1,6 +1,11 @@
 #include "platform/db/sqlparams.h"
 
+#include "platform/db/session.h"
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -41,5 +46,56 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unterminated_literal", "select ':a", "select ':a", {}},
         Case{"accented_name", "select :descri\xc3\xa7\xc3\xa3o", "select $1", {QString::fromUtf8("DESCRIÇÃO")}}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// A text with a NUL would reach the server cut short at it (the library sends C strings): it is
+// refused before anything is sent, here on a session that was never opened, so that the refusal
+// cannot come from the server. A NUL inside bytes travels whole.
+struct NulCase {
+  const char* name;
+  std::function<void(velorin::db::Session&)> run;
+  bool refused;
+};
+void PrintTo(const NulCase& c, std::ostream* os) { *os << c.name; }
+
+class NulCharacter : public ::testing::TestWithParam<NulCase> {};
+
+const QString kComNul = QStringLiteral("ANTES") + QChar(0) + QStringLiteral("DEPOIS");
+
+TEST_P(NulCharacter, is_refused_before_anything_is_sent) {
+  velorin::db::Session session;
+  try {
+    GetParam().run(session);
+    FAIL() << "nothing was refused";
+  } catch (const velorin::db::DbError& e) {
+    if (GetParam().refused) {
+      EXPECT_EQ(e.sqlState(), QStringLiteral("22021"));
+      EXPECT_EQ(e.serverText(), QStringLiteral("O texto tem um caractere nulo (NUL), que o banco de dados não aceita; "
+                                               "nada foi enviado."));
+    } else {
+      EXPECT_EQ(e.sqlState(), QStringLiteral("08003")) << "it went on to the connection";
+    }
+  }
+}
+
+using velorin::db::Param;
+INSTANTIATE_TEST_SUITE_P(
+    Sql, NulCharacter,
+    ::testing::Values(
+        NulCase{"text_parameter",
+                [](velorin::db::Session& s) { s.execRaw(QStringLiteral("select $1"), {Param::text(kComNul)}); }, true},
+        NulCase{"named_parameter",
+                [](velorin::db::Session& s) {
+                  s.exec(QStringLiteral("select * from servidores where nome like :Nome"),
+                         {{QStringLiteral("Nome"), Param::text(QStringLiteral("%%") + QChar(0) + QStringLiteral("A"))}});
+                },
+                true},
+        NulCase{"statement", [](velorin::db::Session& s) { s.execRaw(QStringLiteral("select 1") + kComNul); }, true},
+        NulCase{"script", [](velorin::db::Session& s) { s.execScript(QStringLiteral("select 1;") + kComNul); }, true},
+        NulCase{"bytes_travel_whole",
+                [](velorin::db::Session& s) {
+                  s.execRaw(QStringLiteral("select $1"), {Param::bytes(QByteArray("A\0B", 3))});
+                },
+                false}),
+    [](const ::testing::TestParamInfo<NulCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

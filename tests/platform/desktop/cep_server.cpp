@@ -63,6 +63,12 @@ void CepServer::serve(QTcpSocket* s) {
   switch (answer.kind) {
     case Kind::Silent:
       return;
+    case Kind::Held:
+      m_held.append({s, path});
+      QObject::connect(s, &QObject::destroyed, [this, s] {
+        m_held.removeIf([s](const auto& h) { return h.first == s; });
+      });
+      return;
     case Kind::Endless:
       s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
       QObject::connect(s, &QTcpSocket::bytesWritten, s, [this, s] { feed(s); });
@@ -73,6 +79,18 @@ void CepServer::serve(QTcpSocket* s) {
       s->disconnectFromHost();
       return;
   }
+}
+
+bool CepServer::release(const QByteArray& path) {
+  bool any = false;
+  for (const auto& [socket, held] : std::as_const(m_held)) {
+    if (held != path) continue;
+    socket->write(m_answers.value(path).bytes);
+    socket->disconnectFromHost();
+    any = true;
+  }
+  m_held.removeIf([&path](const auto& h) { return h.second == path; });
+  return any;
 }
 
 void CepServer::feed(QTcpSocket* s) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <utility>
+
 class QTcpSocket;
 
 namespace velorin::test {
@@ -18,6 +20,7 @@ class CepServer {
     Reply,    // sends `bytes` and closes
     Silent,   // reads the request and never answers
     Endless,  // a 200 without a length, then a body that never ends
+    Held,     // reads the request and sends `bytes` only once release() is called
   };
   struct Answer {
     Kind kind = Kind::Reply;
@@ -34,6 +37,8 @@ class CepServer {
   // A whole HTTP response with the status, a JSON content type and the body's length.
   static QByteArray response(int status, const QByteArray& body, const QByteArray& extraHeaders = {});
   void set(const QByteArray& path, Answer answer) { m_answers.insert(path, std::move(answer)); }
+  // Sends the answers held for `path`; false when no request waits there.
+  bool release(const QByteArray& path);
 
   QList<QByteArray> requestPaths;
   int disconnections = 0;  // connections that ended, either side closing
@@ -47,6 +52,7 @@ class CepServer {
   QTcpServer m_server;
   QHash<QTcpSocket*, QByteArray> m_buffers;
   QHash<QByteArray, Answer> m_answers;
+  QList<std::pair<QTcpSocket*, QByteArray>> m_held;  // requests held, with their path
 };
 
 }  // namespace velorin::test

@@ -117,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"line_breaks_and_runs_of_blanks_collapse",
                    R"({"logradouro":"  Rua\n das   Flores ","localidade":"Ibiá"})", Status::Found,
                    {{}, QStringLiteral("Rua das Flores"), {}, QStringLiteral("Ibiá"), {}}},
+        AnswerCase{"a_nul_in_a_text_is_dropped", R"({"logradouro":"ANTES\u0000DEPOIS","localidade":"Ibiá"})",
+                   Status::Found, {{}, QStringLiteral("ANTESDEPOIS"), {}, QStringLiteral("Ibiá"), {}}},
         AnswerCase{"erro_true", R"({"erro": true})", Status::NotFound, {}},
         AnswerCase{"erro_as_text", R"({"erro": "true"})", Status::NotFound, {}},
         AnswerCase{"erro_false_with_an_address", R"({"erro": false, "cep": "01001-000", "localidade": "São Paulo"})",
@@ -189,9 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
         ServerCase{"ten_megabytes_announced", {.bytes = CepServer::response(200, kTenMegabytes)}, Status::TooLarge, 200},
         ServerCase{"endless_body_without_a_length", {.kind = CepServer::Kind::Endless}, Status::TooLarge, 200},
         ServerCase{"server_that_never_answers", {.kind = CepServer::Kind::Silent}, Status::Timeout, 0},
+        // What the service did, not a wrong setting: the address set is a good one.
         ServerCase{"redirect_to_plain_http_elsewhere",
                    {.bytes = CepServer::response(302, {}, "Location: http://cep.example.com/ws/01001000/json/\r\n")},
-                   Status::AddressRefused, 302}),
+                   Status::RedirectRefused, 302}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(CepLookupServerTest, asks_the_address_with_the_digits_and_follows_an_allowed_redirect) {
@@ -207,6 +210,18 @@ TEST(CepLookupServerTest, asks_the_address_with_the_digits_and_follows_an_allowe
   const QByteArray request = server.lastRequest.toLower();
   EXPECT_TRUE(request.contains("user-agent: velorin\r\n")) << request.toStdString();
   EXPECT_TRUE(request.contains("accept-encoding: identity\r\n")) << request.toStdString();
+}
+
+// A redirect that leads back to itself: given up after a few, told as such, not as an HTTP error.
+TEST(CepLookupServerTest, a_redirect_loop_is_told_as_one) {
+  CepServer server;
+  server.set(CepServer::path("01001000"),
+             {.bytes = CepServer::response(302, {}, "Location: /ws/01001000/json/\r\n")});
+  const auto r = lookUp(server.addressTemplate(), QStringLiteral("01001000"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, Status::TooManyRedirects);
+  EXPECT_GT(server.requestPaths.size(), 1);
+  EXPECT_LE(server.requestPaths.size(), 5) << "given up after a few";
 }
 
 TEST(CepLookupServerTest, nothing_is_asked_for_a_wrong_cep_or_a_refused_address) {

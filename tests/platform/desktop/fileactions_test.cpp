@@ -38,21 +38,27 @@ TEST(FileRequests, open_is_the_file_url_and_print_an_argument_list_or_the_shell_
 
 class Recorder : public desktop::FileLauncher {
  public:
-  bool launch(const desktop::FileRequest& r, QWidget*) override {
+  void launch(const desktop::FileRequest& r, QWidget*, desktop::LaunchDone done) override {
     requests.push_back(r);
-    return answer;
+    done(answer);
   }
   std::vector<desktop::FileRequest> requests;
-  bool answer = true;
+  desktop::LaunchResult answer{.ok = true};
 };
 
 TEST(FileRequests, open_and_print_go_through_the_launcher_in_place) {
   Recorder recorder;
   EXPECT_EQ(desktop::setFileLauncher(&recorder), nullptr) << "the desktop's own was in place";
   const auto restore = qScopeGuard([] { desktop::setFileLauncher(nullptr); });
-  EXPECT_TRUE(desktop::openFile(QStringLiteral("/tmp/a.pdf")));
-  recorder.answer = false;
-  EXPECT_FALSE(desktop::printFile(QStringLiteral("/tmp/a.pdf")));
+  std::vector<desktop::LaunchResult> results;
+  const auto keep = [&](const desktop::LaunchResult& r) { results.push_back(r); };
+  desktop::openFile(QStringLiteral("/tmp/a.pdf"), nullptr, keep);
+  recorder.answer = {.ok = false, .reason = QStringLiteral("recusado")};
+  desktop::printFile(QStringLiteral("/tmp/a.pdf"), nullptr, keep);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].ok);
+  EXPECT_FALSE(results[1].ok);
+  EXPECT_EQ(results[1].reason, QStringLiteral("recusado"));
   ASSERT_EQ(recorder.requests.size(), 2u);
   EXPECT_EQ(recorder.requests[0], desktop::openFileRequest(QStringLiteral("/tmp/a.pdf")));
   EXPECT_EQ(recorder.requests[1], desktop::printFileRequest(QStringLiteral("/tmp/a.pdf")));

@@ -16,6 +16,8 @@
 #include <QScopeGuard>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 namespace files = velorin::files;
@@ -187,6 +189,26 @@ TEST_F(Transfer, a_file_that_is_not_there_cannot_be_read) {
   } catch (const files::FileError& e) {
     EXPECT_TRUE(e.text().startsWith(QStringLiteral("Não foi possível ler o arquivo ") + QDir::toNativeSeparators(missing)))
         << e.text().toStdString();
+  }
+}
+
+// A named pipe opened for reading waits for a writer; nothing that reads a file whole opens one.
+TEST_F(Transfer, a_named_pipe_is_refused_before_it_is_opened) {
+  const QString canal = home.filePath(QStringLiteral("canal.pdf"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(canal).constData(), 0600), 0);
+  const QString esperado = QStringLiteral("Não foi possível ler o arquivo %1: não é um arquivo comum (é um canal, um "
+                                          "dispositivo ou um soquete).")
+                               .arg(QDir::toNativeSeparators(canal));
+  for (const auto& ler : std::vector<std::function<void()>>{
+           [&] { files::readWholeFile(canal); },
+           [&] { files::readWholeFile(canal, [](qint64, qint64) { return true; }); },
+           [&] { files::readFileStart(canal, 100); }}) {
+    try {
+      ler();
+      FAIL() << "read";
+    } catch (const files::FileError& e) {
+      EXPECT_EQ(e.text(), esperado);
+    }
   }
 }
 

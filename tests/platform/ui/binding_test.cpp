@@ -4,6 +4,7 @@
 #include "platform/ui/binding.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/pages.h"
+#include "support/prompt_recorder.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LimitCase{"typing_stops_at_the_length", {}, QStringLiteral("abcdefg"), {}, QStringLiteral("abcde")},
         LimitCase{"pasted_text_is_cut", {}, QStringLiteral("ab"), QStringLiteral("cdefgh"), QStringLiteral("abcde")},
+        // A NUL would cut the text where it is stored; a pasted line break joins the line.
+        LimitCase{"a_pasted_nul_is_dropped", {}, QStringLiteral("a"), QStringLiteral("b") + QChar(0) + QStringLiteral("c"),
+                  QStringLiteral("abc")},
+        LimitCase{"a_pasted_line_break_or_tab_is_a_blank", {}, {}, QStringLiteral("a\nb\tc"), QStringLiteral("a b c")},
         LimitCase{"accented_letters_count_once", {}, {}, QStringLiteral("ÁÉÍÓÚÇ"), QStringLiteral("ÁÉÍÓÚ")},
         LimitCase{"an_emoji_is_one_character_and_never_split", {}, QStringLiteral("abc"),
                   QStringLiteral("😀😀😀"), QStringLiteral("abc😀😀")},
@@ -266,9 +271,13 @@ TEST_F(LostSession, a_changed_row_comes_back_on_the_same_row) {
   EXPECT_EQ(storedName(codigo), QStringLiteral("Porteiro II"));
 }
 
-TEST_F(LostSession, a_row_changed_meanwhile_by_someone_else_is_not_overwritten) {
+// Someone else changed or deleted the row while the link was down: the typed change comes back
+// pending on what the row became (or on a new row), and nothing is written until it is saved.
+TEST_F(LostSession, a_row_changed_meanwhile_by_someone_else_keeps_the_typed_change_pending) {
+  addCargo(QStringLiteral("Porteiro"));
   const int codigo = addCargo(QStringLiteral("Vigia"));
   open(QStringLiteral("select * from cargo order by codigo"));
+  ds->seek(1);
   source->bindText(edit, QStringLiteral("nome"), 80);
   showAndFocus();
   edit->end(false);
@@ -278,8 +287,31 @@ TEST_F(LostSession, a_row_changed_meanwhile_by_someone_else_is_not_overwritten) 
                             {{"c", Param::integer(codigo)}});
   session->exec(QStringLiteral("select 1"));
   source->restorePending();
-  EXPECT_FALSE(ds->isEditing());
-  EXPECT_EQ(storedName(codigo), QStringLiteral("Guarda"));
+  ASSERT_EQ(ds->state(), Dataset::State::Editing);
+  EXPECT_EQ(ds->currentRow(), 1) << "the same row, found by its key";
+  EXPECT_EQ(edit->text(), QStringLiteral("VigiaX"));
+  EXPECT_EQ(storedName(codigo), QStringLiteral("Guarda")) << "not overwritten before a save";
+  ds->post();
+  EXPECT_EQ(storedName(codigo), QStringLiteral("VigiaX")) << "the later save wins";
+}
+
+TEST_F(LostSession, a_row_deleted_meanwhile_comes_back_as_a_new_row) {
+  test::PromptRecorder prompts;
+  const int codigo = addCargo(QStringLiteral("Vigia"));
+  open(QStringLiteral("select * from cargo order by codigo"));
+  source->bindText(edit, QStringLiteral("nome"), 80);
+  showAndFocus();
+  edit->end(false);
+  QTest::keyClicks(edit, QStringLiteral("X"));
+  loseSession();
+  database->connect()->exec(QStringLiteral("delete from cargo where codigo=:c"), {{"c", Param::integer(codigo)}});
+  session->exec(QStringLiteral("select 1"));
+  source->restorePending();
+  ASSERT_EQ(ds->state(), Dataset::State::Inserting);
+  EXPECT_EQ(edit->text(), QStringLiteral("VigiaX"));
+  EXPECT_EQ(prompts.texts(), QStringList{ui::DataSource::rowGoneText()});
+  ds->post();
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo where nome='VigiaX'")).toInt(), 1);
 }
 
 // ---- The grid ----------------------------------------------------------------------------------

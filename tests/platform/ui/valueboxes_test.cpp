@@ -113,12 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"half_a_date_is_put_back", kNatal, QStringLiteral("3112"), {}, QStringLiteral("31/12"), kNatal, true},
         DateCase{"six_digits_are_half_a_date", kNatal, QStringLiteral("311285"), {}, QStringLiteral("31/12/85"), kNatal, true},
         DateCase{"letters_are_refused", kNatal, QStringLiteral("ab"), {}, QStringLiteral("31/12/1985"), kNatal, false},
+        // A paste refused is told, as half a date typed is: nothing refused goes without a word.
         DateCase{"a_pasted_impossible_day_is_refused_whole", kNatal, {}, QStringLiteral("31/02/2021"),
-                 QStringLiteral("31/12/1985"), kNatal, false},
+                 QStringLiteral("31/12/1985"), kNatal, true},
         DateCase{"a_pasted_text_is_refused_whole", kNatal, {}, QStringLiteral("amanhã"), QStringLiteral("31/12/1985"), kNatal,
-                 false},
+                 true},
         DateCase{"a_date_pasted_with_more_digits_is_refused", kNatal, {}, QStringLiteral("31/12/19851"),
-                 QStringLiteral("31/12/1985"), kNatal, false}),
+                 QStringLiteral("31/12/1985"), kNatal, true},
+        DateCase{"an_impossible_day_pasted_over_a_whole_one_of_the_same_length", kNatal, {}, QStringLiteral("31/02/2020"),
+                 QStringLiteral("31/12/1985"), kNatal, true}),
     [](const auto& c) { return std::string(c.param.name); });
 
 using DateBoxTest = BoxWindow<ui::DateBox>;

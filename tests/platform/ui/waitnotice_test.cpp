@@ -1,6 +1,10 @@
 // The program while a statement waits for the server: repainting and timers go on, input goes
 // nowhere, and after three seconds the notice offers to cancel.
 #include "platform/ui/waitnotice.h"
+
+#include "platform/ui/prompts.h"
+#include "support/modal_helper.h"
+#include "support/prompt_recorder.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +13,14 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -137,5 +143,54 @@ INSTANTIATE_TEST_SUITE_P(
         Cancelamento{"click", [](WaitNotice& a) { QTest::mouseClick(a.cancelButton, Qt::LeftButton); }},
         Cancelamento{"esc", [](WaitNotice& a) { QTest::keyClick(&a, Qt::Key_Escape); }}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// A notice that a timer raises while a statement waits would hold the statement under its modal
+// loop, with its OK dropped by the wait: it shows once the statement is over.
+TEST_F(Espera, a_notice_raised_during_a_wait_shows_after_it) {
+  velorin::test::PromptRecorder caixas;
+  int mostradasNaEspera = -1;
+  bool avisou = false;
+  durante([&](qint64 ms) {
+    if (avisou || ms < 100) return;
+    avisou = true;
+    velorin::ui::notice(QStringLiteral("O serviço de CEP não respondeu a tempo. Tente novamente."));
+    mostradasNaEspera = static_cast<int>(caixas.prompts().size());
+  });
+  session->exec(QStringLiteral("select pg_sleep(0.5)"));
+  tique.stop();
+  ASSERT_TRUE(avisou) << "the timer ran during the wait";
+  EXPECT_EQ(mostradasNaEspera, 0) << "no box while the statement waits";
+  ASSERT_TRUE(velorin::test::waitFor([&] { return !caixas.prompts().empty(); }, 2000));
+  EXPECT_EQ(caixas.texts(), QStringList{QStringLiteral("O serviço de CEP não respondeu a tempo. Tente novamente.")});
+}
+
+// A question cannot wait for its answer: its box opens above the wait and takes the user's click.
+TEST_F(Espera, a_question_asked_during_a_wait_takes_the_users_answer) {
+  velorin::ui::Prompts* antes = velorin::ui::setPrompts(nullptr);  // the platform's own boxes
+  velorin::test::ModalHelper modal(5000);
+  QString pergunta;
+  modal.thenAny([&](QWidget* w) {
+    auto* caixa = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(caixa, nullptr);
+    pergunta = caixa->text();
+    QTest::mouseClick(caixa->button(QMessageBox::Yes), Qt::LeftButton);
+    // A click the wait dropped leaves the box open: it is closed later, so that the test fails
+    // instead of hanging.
+    QTimer::singleShot(3000, caixa, [caixa] { caixa->hide(); });
+  });
+  std::optional<bool> resposta;
+  bool perguntou = false;
+  durante([&](qint64 ms) {
+    if (perguntou || ms < 100) return;
+    perguntou = true;
+    resposta = velorin::ui::confirm(QStringLiteral("Atenção"), QStringLiteral("Continuar?"));
+  });
+  session->exec(QStringLiteral("select pg_sleep(0.5)"));
+  tique.stop();
+  velorin::ui::setPrompts(antes);
+  EXPECT_TRUE(modal.waitDone());
+  EXPECT_EQ(pergunta, QStringLiteral("Continuar?"));
+  EXPECT_EQ(resposta, std::optional<bool>(true)) << "the click during the wait answered the question";
+}
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -338,8 +339,20 @@ TEST_P(Recusas, say_so_and_change_nothing) {
   }
   mensagens.clear();
   core::SenhaUsuario = QStringLiteral("uma senha de antes");
+  // Were the password dialog to open, the user would type a password of his choosing into it.
+  QTimer tomada;
+  tomada.setInterval(10);
+  QObject::connect(&tomada, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<TfrmSenhaAlterar*>(QApplication::activeModalWidget())) {
+      d->EditSenha->setText(QStringLiteral("TOMADA"));
+      d->EditConfSenha->setText(QStringLiteral("TOMADA"));
+      QTest::mouseClick(d->btConfirmar, Qt::LeftButton);
+    }
+  });
+  tomada.start();
   if (r.senha) clicarSenha();
   else clicarAcessos();
+  tomada.stop();
   EXPECT_EQ(avisos(), r.aviso.isEmpty() ? QStringList() : QStringList{r.aviso});
   EXPECT_EQ(textosMensagens(), r.semAcesso ? QStringList{test::kSemAcesso} : QStringList());
   EXPECT_EQ(frm->PageControl->currentWidget(), cad());
@@ -355,7 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Recusa{"acessos_on_a_new_record", {}, true, false, kNaoLocalizado, false},
                       Recusa{"acessos_without_permissoes", core::Acao::Permissoes, false, false, {}, true},
                       Recusa{"senha_on_a_new_record", {}, true, true, kSalveAntes, false},
-                      Recusa{"senha_without_alterar", core::Acao::Alterar, false, true, {}, true}),
+                      Recusa{"senha_without_alterar", core::Acao::Alterar, false, true, {}, true},
+                      // "alterar" alone must not open another user's account.
+                      Recusa{"senha_of_another_user_without_permissoes", core::Acao::Permissoes, false, true, {}, true}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Acessos, acessos_on_a_screen_with_nothing_loaded_finds_no_servant) {
@@ -413,6 +428,58 @@ TEST_F(Acessos, a_confirmed_password_is_stored_at_once_as_a_hash_that_opens_the_
   EXPECT_TRUE(core::DadosUsuario.Logado);
   EXPECT_EQ(core::DadosUsuario.Codigo, beto);
 }
+
+// The user's own record: the current password first, then the new one.
+struct PropriaSenha {
+  const char* name;
+  const char* atual;    // what is typed as the current password; null: the dialog is closed
+  bool legada;          // the stored password is a legacy scrambled one
+  bool troca;           // the password change dialog follows and the new password is stored
+  QString aviso;
+};
+void PrintTo(const PropriaSenha& c, std::ostream* os) { *os << c.name; }
+
+class PropriasSenhas : public Acessos, public ::testing::WithParamInterface<PropriaSenha> {};
+
+TEST_P(PropriasSenhas, ones_own_password_asks_for_the_current_one_first) {
+  const PropriaSenha& c = GetParam();
+  conceder();
+  const QString antes = c.legada ? core::TDmdados::Embaralha(QStringLiteral("MINHA"))
+                                 : access::hashPassword(QStringLiteral("MINHA"));
+  sql(QStringLiteral("update servidores set senha=:s where codigo=:c"),
+      {{"s", Param::text(antes)}, {"c", Param::integer(usuario)}});
+  abrir();
+  carregar(usuario);
+  test::ModalHelper modal;
+  modal.then<access::TfrmSenhaAtual>([&c](access::TfrmSenhaAtual* d) {
+    if (!c.atual) {
+      QTest::mouseClick(d->btFechar, Qt::LeftButton);
+      return;
+    }
+    d->EditSenha->setFocus();
+    test::typeText(d->EditSenha, QString::fromUtf8(c.atual));
+    QTest::mouseClick(d->btConfirmar, Qt::LeftButton);
+  });
+  if (c.troca) responderSenha(modal, QStringLiteral("nova"), QStringLiteral("nova"));
+  clicarSenha();
+  EXPECT_TRUE(modal.waitDone());
+  EXPECT_EQ(avisos(), c.aviso.isEmpty() ? QStringList() : QStringList{c.aviso});
+  const QString depois = gravado(usuario, QStringLiteral("senha"));
+  if (c.troca) {
+    EXPECT_TRUE(access::verifyPassword(QStringLiteral("NOVA"), depois)) << depois.toStdString();
+  } else {
+    EXPECT_EQ(depois, antes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Staff, PropriasSenhas,
+    ::testing::Values(PropriaSenha{"right_current_password", "minha", false, true, {}},
+                      PropriaSenha{"right_legacy_password", "minha", true, true, {}},
+                      PropriaSenha{"wrong_current_password", "outra", false, false,
+                                   QStringLiteral("A Senha Atual não Confere")},
+                      PropriaSenha{"current_password_dialog_closed", nullptr, false, false, {}}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Acessos, leaving_the_password_dialog_changes_nothing) {
   conceder();

@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -187,6 +189,116 @@ TEST_F(CepTela, an_answer_for_a_record_no_longer_shown_is_dropped) {
   enter();
   EXPECT_EQ(avisos(), QStringList{QStringLiteral("O serviço de CEP não respondeu a tempo. Tente novamente.")});
   EXPECT_TRUE(caixa(QStringLiteral("cidade"))->text().isEmpty());
+}
+
+// The CEP service gives up while a save waits for a row that another clerk's transaction holds:
+// its notice must not freeze the save under it (the wait drops every click but on its own
+// notice). The save completes, says so, and the notice is answered too.
+TEST_F(CepTela, a_cep_notice_raised_while_a_save_waits_on_a_locked_row_lets_the_save_finish) {
+  cad()->OpcoesCep.limiteMs = 300;
+  server.set(CepServer::path("01001000"), {.kind = CepServer::Kind::Silent});
+  const int codigo = servidor(QStringLiteral("JOANA"));
+  carregar(codigo);
+  digitar(QStringLiteral("nome"), QStringLiteral("JOANA DARC"));
+  digitar(QStringLiteral("cep"), QStringLiteral("01001000"));
+  caixa(QStringLiteral("cep"))->setFocus();
+  tecla(Qt::Key_Return);
+  ASSERT_TRUE(test::waitFor([&] { return !server.requestPaths.isEmpty(); }));
+
+  // Another clerk holds the row.
+  std::unique_ptr<db::Session> outro = database->connect();
+  outro->execRaw(QStringLiteral("begin"));
+  outro->execRaw(QStringLiteral("select 1 from servidores where codigo = $1 for update"), {db::Param::integer(codigo)});
+  // Let go of it once the save waits and the lookup has given up (the busy cursor is back).
+  db::Session& programa = core::Dmdados->DataBase;
+  bool soltou = false;
+  QTimer solta;
+  solta.setInterval(20);
+  QObject::connect(&solta, &QTimer::timeout, [&] {
+    if (soltou || !programa.isBusy() || QApplication::overrideCursor() != nullptr) return;
+    soltou = true;
+    outro->execRaw(QStringLiteral("commit"));
+  });
+  solta.start();
+
+  // The platform's own boxes, answered as the clerk answers them, with a click on OK.
+  ui::Prompts* gravador = ui::setPrompts(nullptr);
+  QStringList vistas;
+  int presas = 0;  // boxes whose OK did not answer
+  test::ModalHelper modal(5000);
+  const auto ok = [&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    vistas << box->text();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    // A click that the wait dropped leaves the box open: it goes later, so that the test fails
+    // instead of hanging.
+    QTimer::singleShot(3000, box, [box, &presas] {
+      ++presas;
+      box->hide();
+    });
+  };
+  modal.thenAny(ok).thenAny(ok);
+  tecla(Qt::Key_F2);
+  EXPECT_TRUE(modal.waitDone());
+  solta.stop();
+  ui::setPrompts(gravador);
+
+  EXPECT_TRUE(soltou) << "the save waited on the row";
+  EXPECT_EQ(presas, 0) << "a box froze: its OK went nowhere";
+  vistas.sort();
+  EXPECT_EQ(vistas, (QStringList{test::kSalvo, QStringLiteral("O serviço de CEP não respondeu a tempo. Tente novamente.")}));
+  EXPECT_EQ(gravado(codigo, QStringLiteral("nome")), QStringLiteral("JOANA DARC"));
+  EXPECT_FALSE(cad()->btSalvar->isEnabled());
+}
+
+// The CEP service answers while a save of the record waits for the server: the answer is not
+// lost with the save (which stores what it had), it is applied after it, as changes to save.
+TEST_F(CepTela, a_cep_answer_that_comes_during_a_save_is_applied_after_it) {
+  server.set(CepServer::path("01001000"), {.kind = CepServer::Kind::Held, .bytes = CepServer::response(200, kSe)});
+  const int codigo = servidor(QStringLiteral("JOANA"));
+  sql(QStringLiteral("update servidores set endereco = 'RUA ANTIGA', cidade = 'SANTOS' where codigo = :c"),
+      {{QStringLiteral("c"), db::Param::integer(codigo)}});
+  carregar(codigo);
+  digitar(QStringLiteral("cep"), QStringLiteral("01001000"));
+  caixa(QStringLiteral("cep"))->setFocus();
+  tecla(Qt::Key_Return);
+  ASSERT_TRUE(test::waitFor([&] { return !server.requestPaths.isEmpty(); }));
+
+  // The save waits on a row another clerk holds; the answer comes meanwhile, then the row is free.
+  std::unique_ptr<db::Session> outro = database->connect();
+  outro->execRaw(QStringLiteral("begin"));
+  outro->execRaw(QStringLiteral("select 1 from servidores where codigo = $1 for update"), {db::Param::integer(codigo)});
+  db::Session& programa = core::Dmdados->DataBase;
+  bool respondeu = false, soltou = false;
+  QTimer passo;
+  passo.setInterval(20);
+  QObject::connect(&passo, &QTimer::timeout, [&] {
+    if (!programa.isBusy()) return;
+    if (!respondeu) {
+      respondeu = server.release(CepServer::path("01001000"));
+    } else if (!soltou && QApplication::overrideCursor() == nullptr) {
+      soltou = true;
+      outro->execRaw(QStringLiteral("commit"));
+    }
+  });
+  passo.start();
+  tecla(Qt::Key_F2);
+  passo.stop();
+  ASSERT_TRUE(respondeu && soltou) << "the answer came while the save waited";
+  EXPECT_EQ(avisos(), QStringList{test::kSalvo});
+  EXPECT_EQ(gravado(codigo, QStringLiteral("cep")), QStringLiteral("01001000")) << "the save stored what it had";
+  EXPECT_EQ(gravado(codigo, QStringLiteral("endereco")), QStringLiteral("RUA ANTIGA"));
+
+  ASSERT_TRUE(test::waitFor([&] { return caixa(QStringLiteral("endereco"))->text() == QStringLiteral("Praça da Sé"); }))
+      << "the answer was thrown away";
+  EXPECT_EQ(caixa(QStringLiteral("cidade"))->text(), QStringLiteral("São Paulo"));
+  EXPECT_TRUE(cad()->btSalvar->isEnabled()) << "the address waits to be saved";
+  tecla(Qt::Key_F2);
+  EXPECT_EQ(avisos(), (QStringList{test::kSalvo, test::kSalvo}));
+  EXPECT_EQ(gravado(codigo, QStringLiteral("endereco")), QStringLiteral("Praça da Sé"));
+  EXPECT_EQ(gravado(codigo, QStringLiteral("cidade")), QStringLiteral("São Paulo"));
+  EXPECT_EQ(gravado(codigo, QStringLiteral("cep")), QStringLiteral("01001-000"));
 }
 
 }  // namespace

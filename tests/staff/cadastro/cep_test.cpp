@@ -77,8 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RespostaDoCepTest, each_failure_is_one_notice_and_nothing_for_the_record) {
   QStringList avisos;
-  for (const Status s : {Status::NotFound, Status::InvalidCep, Status::AddressRefused, Status::Timeout,
-                         Status::NoNetwork, Status::HttpError, Status::Malformed}) {
+  for (const Status s : {Status::NotFound, Status::InvalidCep, Status::AddressRefused, Status::RedirectRefused,
+                         Status::TooManyRedirects, Status::Timeout, Status::NoNetwork, Status::HttpError,
+                         Status::Malformed}) {
     const staff::TRespostaCep r = staff::RespostaDoCep({.status = s, .httpStatus = 503});
     EXPECT_FALSE(r.sucesso());
     EXPECT_TRUE(r.valores.isEmpty());
@@ -88,6 +89,11 @@ TEST(RespostaDoCepTest, each_failure_is_one_notice_and_nothing_for_the_record) {
   EXPECT_TRUE(avisos.filter(QStringLiteral("503")).size() == 1) << "the error status is named";
   EXPECT_EQ(staff::RespostaDoCep({.status = Status::TooLarge}).aviso,
             staff::RespostaDoCep({.status = Status::Malformed}).aviso);
+  // What the service did, in its own words, never the wrong setting nor an "error 302".
+  EXPECT_EQ(staff::RespostaDoCep({.status = Status::RedirectRefused, .httpStatus = 302}).aviso,
+            QStringLiteral("O serviço de CEP redirecionou a consulta para um endereço sem https, que não é aceito."));
+  EXPECT_EQ(staff::RespostaDoCep({.status = Status::TooManyRedirects, .httpStatus = 302}).aviso,
+            QStringLiteral("O serviço de CEP redirecionou a consulta vezes demais. Tente novamente mais tarde."));
 
   const staff::TRespostaCep soCep =
       staff::RespostaDoCep({.status = Status::Found, .address = {.cep = QStringLiteral("01001-000")}});

@@ -53,13 +53,13 @@ QByteArray jpegRuidoso() {
 }
 
 // A small JPEG whose frame header declares 30,000 × 30,000 pixels.
-QByteArray bombaDeDescompressao() {
+QByteArray bombaDeDescompressao(int lado = 30000) {
   QByteArray b = jpegDe(Qt::green, QSize(16, 16));
   const qsizetype sof = b.indexOf("\xFF\xC0");
   if (sof < 0) return {};
   for (qsizetype at : {sof + 5, sof + 7}) {
-    b[at] = char(30000 >> 8);
-    b[at + 1] = char(30000 & 0xFF);
+    b[at] = char(lado >> 8);
+    b[at + 1] = char(lado & 0xFF);
   }
   return b;
 }
@@ -237,11 +237,55 @@ INSTANTIATE_TEST_SUITE_P(
                  return j.left(j.size() * 6 / 10);
                },
                QStringLiteral("A imagem foto.jpg está incompleta ou danificada.")},
-        Recusa{"decompression_bomb", bombaDeDescompressao,
+        Recusa{"decompression_bomb", [] { return bombaDeDescompressao(); },
                QStringLiteral("A imagem foto.jpg é grande demais: 30.000 × 30.000 pixels; uma foto pode ter até 33 "
+                              "milhões de pixels.")},
+        // Past what the decoder reads at all (65500 a side): still too large, not damaged.
+        Recusa{"sides_past_what_the_decoder_reads", [] { return bombaDeDescompressao(65535); },
+               QStringLiteral("A imagem foto.jpg é grande demais: 65.535 × 65.535 pixels; uma foto pode ter até 33 "
                               "milhões de pixels.")},
         Recusa{"text", [] { return QByteArray("not a picture at all"); },
                QStringLiteral("O arquivo foto.jpg não é uma imagem JPEG.")}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// A photo above [Foto] TamanhoMaximoMB (10 MB unless set) is refused with its reason before it is
+// read: it would be read again at every load of the record and every login.
+struct FotoGrande {
+  const char* name;
+  const char* configuracao;  // Velorin.ini; null: none, the default limit
+  qint64 tamanho;
+  QString texto;
+};
+void PrintTo(const FotoGrande& c, std::ostream* os) { *os << c.name; }
+
+class FotosGrandes : public Foto, public ::testing::WithParamInterface<FotoGrande> {};
+
+TEST_P(FotosGrandes, a_photo_above_the_limit_is_refused_before_it_is_read) {
+  const FotoGrande& c = GetParam();
+  if (c.configuracao) {
+    frm->Dados->ArquivoConfiguracao = pasta.filePath(QStringLiteral("Velorin.ini"));
+    ASSERT_TRUE(test::writeFile(frm->Dados->ArquivoConfiguracao, c.configuracao));
+  }
+  const QByteArray azulJpeg = image::encodePhoto(jpegDe(Qt::blue));
+  const int maria = comFoto(QStringLiteral("MARIA"), azulJpeg);
+  carregar(maria);
+  // A JPEG's start, then nothing but the size: a file whose content is never looked at.
+  QFile grande(arquivo(QStringLiteral("grande.jpg"), jpegDe(Qt::red)));
+  ASSERT_TRUE(grande.resize(c.tamanho));
+  carregarImagem(grande.fileName());
+  ASSERT_EQ(dialogos.tipos(), (std::vector<Kind>{Kind::OpenFile, Kind::Error}));
+  EXPECT_EQ(dialogos.prompts()[1].text, c.texto);
+  salvar();
+  EXPECT_TRUE(fotoGravada(maria) == azulJpeg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arquivos, FotosGrandes,
+    ::testing::Values(
+        FotoGrande{"the_default_ten_megabytes", nullptr, 50LL << 20,
+                   QStringLiteral("A imagem grande.jpg é grande demais: tem 50,0 MB, e uma foto pode ter até 10 MB.")},
+        FotoGrande{"the_setting", "[Foto]\nTamanhoMaximoMB=1\n", (3LL << 19),
+                   QStringLiteral("A imagem grande.jpg é grande demais: tem 1,5 MB, e uma foto pode ter até 1 MB.")}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Foto, a_photo_loaded_and_the_screen_closed_unsaved_leaves_the_stored_one) {

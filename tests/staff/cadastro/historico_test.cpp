@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -259,6 +260,21 @@ TEST_F(Historico, a_new_note_is_listed_after_x_with_the_time_of_day_and_the_serv
   ASSERT_EQ(coluna(0), (QStringList{coluna(0).value(0), QString::number(codigo)}));
   EXPECT_EQ(coluna(3).value(1), QStringLiteral("14:35:07"));
   EXPECT_EQ(lista()->currentIndex().row(), 1);
+  EXPECT_TRUE(avisos().isEmpty());
+}
+
+// A note keeps its line breaks; a pasted NUL, which would cut it where it is stored, does not.
+TEST_F(Historico, a_pasted_note_keeps_its_lines_and_drops_a_nul) {
+  abrirHistorico(servidorA);
+  clicar(aba()->btNovaNota);
+  const QString colada = QStringLiteral("ANTES") + QChar(0) + QStringLiteral("DEPOIS\r\nsegunda linha");
+  QApplication::clipboard()->setText(colada);
+  ASSERT_EQ(QApplication::clipboard()->text(), colada);
+  aba()->MemoNota->setFocus();
+  QTest::keyClick(aba()->MemoNota, Qt::Key_V, Qt::ControlModifier);
+  fechar();
+  const int codigo = scalar(QStringLiteral("select max(codigo) from servidor_historico")).toInt();
+  EXPECT_EQ(gravada(codigo, "texto"), QStringLiteral("ANTESDEPOIS\nsegunda linha"));
   EXPECT_TRUE(avisos().isEmpty());
 }
 

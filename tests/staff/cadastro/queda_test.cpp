@@ -105,4 +105,83 @@ INSTANTIATE_TEST_SUITE_P(
                       Queda{"update_never_received", Kind::Update, Action::DropBefore, db::WriteOutcome::NotStored}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// The connection lost while the clerk types on a stored servant, and another clerk changes or
+// deletes the same row before it comes back: what was typed stays on screen, pending, and F2
+// stores it (the later save wins, as always).
+struct Conflito {
+  const char* name;
+  const char* outroClerk;  // what the other clerk's statement does to the row
+  bool comF2;              // the clerk presses F2 on the lost connection; else the watch finds it
+  bool excluido;           // the row is gone when the connection is back
+};
+void PrintTo(const Conflito& c, std::ostream* os) { *os << c.name; }
+
+class ConflitoNaQueda : public test::ServidorTest, public ::testing::WithParamInterface<Conflito> {
+ protected:
+  void SetUp() override {
+    ServidorTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    conceder();
+    abrir();
+  }
+};
+
+TEST_P(ConflitoNaQueda, what_was_typed_stays_on_screen_and_f2_stores_it) {
+  const Conflito& c = GetParam();
+  const int codigo = servidor(QStringLiteral("MARIA"));
+  sql(QStringLiteral("update servidores set numero = '10', bairro = 'CENTRO' where codigo = :c"),
+      {{QStringLiteral("c"), db::Param::integer(codigo)}});
+  carregar(codigo);
+  digitar(QStringLiteral("nome"), QStringLiteral("MARIA DIGITADA"));
+  digitar(QStringLiteral("bairro"), QStringLiteral("VILA NOVA"));
+  ASSERT_TRUE(cad()->btSalvar->isEnabled());
+
+  const int processo = dados->DataBase.backendPid();
+  test::endBackend(*session, dados->DataBase);
+  sql(QString::fromUtf8(c.outroClerk), {{QStringLiteral("c"), db::Param::integer(codigo)}});
+  if (c.comF2) {
+    tecla(Qt::Key_F2);
+    ASSERT_TRUE(test::waitFor([&] { return !avisos().isEmpty(); }));
+    EXPECT_EQ(avisos().front(), ui::DataSource::lostWriteText(Kind::Update, db::WriteOutcome::NotStored));
+  } else {
+    dados->TConexao.start(1);  // the watch's next tick
+  }
+  ASSERT_TRUE(test::waitFor([&] { return dados->DataBase.isOpen() && dados->DataBase.backendPid() != processo; }));
+  dados->TConexao.stop();
+  ASSERT_TRUE(test::waitFor([&] { return cad()->DBEditNome->text() == QStringLiteral("MARIA DIGITADA"); }))
+      << "the typed name was dropped";
+  EXPECT_EQ(caixa(QStringLiteral("bairro"))->text(), QStringLiteral("VILA NOVA"));
+  EXPECT_TRUE(cad()->btSalvar->isEnabled()) << "still pending, to be saved";
+  if (c.excluido) {
+    EXPECT_EQ(avisos().back(), ui::DataSource::rowGoneText()) << "the clerk is told the row went";
+  } else {
+    EXPECT_EQ(caixa(QStringLiteral("numero"))->text(), QStringLiteral("99")) << "the other clerk's field shows";
+  }
+
+  prompts.clear();
+  tecla(Qt::Key_F2);
+  EXPECT_EQ(avisos(), QStringList{test::kSalvo});
+  const int guardado =
+      scalar(QStringLiteral("select codigo from servidores where nome = 'MARIA DIGITADA'")).toInt();
+  ASSERT_GT(guardado, 0);
+  EXPECT_EQ(gravado(guardado, QStringLiteral("bairro")), QStringLiteral("VILA NOVA"));
+  if (c.excluido) {
+    EXPECT_NE(guardado, codigo) << "stored again as a new servant";
+    EXPECT_EQ(gravado(guardado, QStringLiteral("numero")), QStringLiteral("10")) << "as the screen showed it";
+  } else {
+    EXPECT_EQ(guardado, codigo);
+    EXPECT_EQ(gravado(codigo, QStringLiteral("numero")), QStringLiteral("99")) << "only the typed fields are written";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ConflitoNaQueda,
+    ::testing::Values(
+        Conflito{"changed_then_f2", "update servidores set nome = 'MARIA OUTRA', numero = '99' where codigo = :c", true,
+                 false},
+        Conflito{"changed_then_the_watch", "update servidores set nome = 'MARIA OUTRA', numero = '99' where codigo = :c",
+                 false, false},
+        Conflito{"deleted_then_the_watch", "delete from servidores where codigo = :c", false, true}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace

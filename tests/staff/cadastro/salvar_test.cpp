@@ -526,6 +526,22 @@ TEST_F(Salvar, text_longer_than_its_column_is_stopped_or_cut) {
   EXPECT_EQ(gravado(codigo, QStringLiteral("apelido")), QString(15, QLatin1Char('A')));
 }
 
+// A pasted NUL would have the name stored cut short at it, with the success message.
+TEST_F(Salvar, a_pasted_nul_never_cuts_what_is_stored) {
+  abrir();
+  clicar(cad()->btNovo);
+  const QString colado = QStringLiteral("ANTES") + QChar(0) + QStringLiteral("DEPOIS");
+  QApplication::clipboard()->setText(colado);
+  ASSERT_EQ(QApplication::clipboard()->text(), colado);
+  QTest::mouseClick(cad()->DBEditNome, Qt::LeftButton);
+  QTest::keyClick(cad()->DBEditNome, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(cad()->DBEditNome->text(), QStringLiteral("ANTESDEPOIS"));
+  tecla(Qt::Key_F2);
+  ASSERT_EQ(avisos(), QStringList{test::kSalvo});
+  EXPECT_EQ(codigoDe(QStringLiteral("ANTESDEPOIS")) > 0, true) << "stored whole";
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from servidores where nome = 'ANTES'")).toInt(), 0);
+}
+
 TEST_F(Salvar, quotes_backslashes_accents_and_emoji_are_stored_as_typed_in_every_text_box) {
   const QString valor = QStringLiteral("O'B \"😀\" ç\\");  // ten characters
   const QStringList colunas{"nome",    "estadocivil", "admatricula", "adportaria",   "deportaria",  "adcontrato",

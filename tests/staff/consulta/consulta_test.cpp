@@ -817,6 +817,19 @@ TEST_F(Consulta, a_paste_of_ten_thousand_characters_is_searched_whole) {
   EXPECT_EQ(linhas(), QStringList{QStringLiteral("JOAO DA SILVA | Efetivo")}) << "the screen goes on";
 }
 
+// A NUL would cut the pattern at the server to "%%", which every name fits.
+TEST_F(Consulta, a_pasted_nul_is_dropped_and_never_lists_every_servant) {
+  conceder();
+  gravar({.nome = QStringLiteral("JOAO DA SILVA"), .efetivo = QStringLiteral("S")});
+  gravar({.nome = QStringLiteral("MARIA DE SOUZA"), .efetivo = QStringLiteral("N")});
+  abrirConsulta();
+  colar(con()->EditNome, QChar(0) + QStringLiteral("SILVA"));
+  EXPECT_EQ(con()->EditNome->text(), QStringLiteral("SILVA"));
+  enter();
+  EXPECT_EQ(linhas(), QStringList{QStringLiteral("JOAO DA SILVA | Efetivo")});
+  EXPECT_TRUE(avisos().isEmpty());
+}
+
 TEST_F(Consulta, a_server_lost_during_a_search_is_reported_and_the_list_stays_closed) {
   conceder();
   gravar({.nome = QStringLiteral("JOAO DA SILVA"), .efetivo = QStringLiteral("S")});

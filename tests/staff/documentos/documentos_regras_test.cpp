@@ -47,14 +47,34 @@ TEST(ArquivosDocs, the_name_an_export_proposes_is_made_safe) {
   EXPECT_EQ(staff::NomeExportacao(QStringLiteral("RG"), QStringLiteral("/..")), QStringLiteral("RG.pdf"));
 }
 
-TEST(RegrasDocs, the_files_refused) {
-  EXPECT_EQ(staff::MotivoRecusaDocumento(""), QStringLiteral("O arquivo escolhido está vazio."));
-  const QString naoPdf = QStringLiteral("O arquivo escolhido não é um documento PDF.");
-  EXPECT_EQ(staff::MotivoRecusaDocumento("PK\x03\x04"), naoPdf);
-  EXPECT_EQ(staff::MotivoRecusaDocumento(" %PDF-1.4"), naoPdf);
-  EXPECT_EQ(staff::MotivoRecusaDocumento("%PDF"), naoPdf);
-  EXPECT_TRUE(staff::MotivoRecusaDocumento("%PDF-1.7\n%\xE2\xE3").isEmpty());
+// A PDF reader looks for the header within the first 1024 bytes: what it reads is taken.
+struct ArquivoPdf {
+  const char* name;
+  QByteArray conteudo;
+  QString motivo;  // empty: taken
+};
+void PrintTo(const ArquivoPdf& c, std::ostream* os) { *os << c.name; }
+
+class RecusaPdf : public ::testing::TestWithParam<ArquivoPdf> {};
+
+TEST_P(RecusaPdf, a_file_is_taken_as_a_pdf_reader_takes_it) {
+  EXPECT_EQ(staff::MotivoRecusaDocumento(GetParam().conteudo), GetParam().motivo);
 }
+
+const QString kNaoPdf = QStringLiteral("O arquivo escolhido não é um documento PDF.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Arquivos, RecusaPdf,
+    ::testing::Values(
+        ArquivoPdf{"header_first", "%PDF-1.7\n%\xE2\xE3", {}},
+        ArquivoPdf{"a_byte_order_mark_before_the_header", "\xEF\xBB\xBF%PDF-1.4\n", {}},
+        ArquivoPdf{"a_blank_line_before_the_header", "\r\n%PDF-1.4\n", {}},
+        ArquivoPdf{"a_scanners_preamble", QByteArray(1019, 'x') + "%PDF-1.5\n", {}},
+        ArquivoPdf{"a_header_past_the_first_1024_bytes", QByteArray(1020, 'x') + "%PDF-1.5\n", kNaoPdf},
+        ArquivoPdf{"empty", "", QStringLiteral("O arquivo escolhido está vazio.")},
+        ArquivoPdf{"a_zip", "PK\x03\x04", kNaoPdf},
+        ArquivoPdf{"no_version_after_the_mark", "%PDF", kNaoPdf}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // ---- On the database --------------------------------------------------------------------------------
 

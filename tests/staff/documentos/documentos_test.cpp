@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -38,7 +39,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -54,11 +61,12 @@ class Lancador : public desktop::FileLauncher {
  public:
   Lancador() { desktop::setFileLauncher(this); }
   ~Lancador() override { desktop::setFileLauncher(nullptr); }
-  bool launch(const desktop::FileRequest& r, QWidget*) override {
+  void launch(const desktop::FileRequest& r, QWidget*, desktop::LaunchDone done) override {
     pedidos.push_back(r);
     conteudos.push_back(test::readFile(r.path));  // as the viewer finds it
-    return true;
+    if (done) done(resposta);
   }
+  desktop::LaunchResult resposta{.ok = true};
   std::vector<desktop::FileRequest> pedidos;
   std::vector<QByteArray> conteudos;
 };
@@ -406,10 +414,49 @@ INSTANTIATE_TEST_SUITE_P(
         Recusa{"empty", QByteArray(""), "vazio.pdf", Kind::Notice, QStringLiteral("O arquivo escolhido está vazio.")},
         Recusa{"not_a_pdf", QByteArray("\x89PNG\r\n\x1a\n0000", 12), "foto.pdf", Kind::Notice,
                QStringLiteral("O arquivo escolhido não é um documento PDF.")},
+        Recusa{"no_header_in_the_first_1024_bytes", QByteArray(1024, ' ') + "%PDF-1.4\n", "tarde.pdf", Kind::Notice,
+               QStringLiteral("O arquivo escolhido não é um documento PDF.")},
         Recusa{"gone_before_it_was_read", QByteArray("<none>"), "sumiu.pdf", Kind::Error,
                QStringLiteral("Não foi possível ler o arquivo ")},
         Recusa{"a_folder", QByteArray("<folder>"), "pasta.pdf", Kind::Error,
                QStringLiteral("Não foi possível ler o arquivo ")}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// A document above [Documentos] TamanhoMaximoMB (512 MB unless set) is refused before it is read:
+// the server could never take it, and reading it whole would take twice its size in memory.
+struct DocumentoGrande {
+  const char* name;
+  const char* configuracao;  // Velorin.ini; null: none, the default limit
+  qint64 tamanho;
+  QString texto;
+};
+void PrintTo(const DocumentoGrande& c, std::ostream* os) { *os << c.name; }
+
+class DocumentosGrandes : public Documentos, public ::testing::WithParamInterface<DocumentoGrande> {};
+
+TEST_P(DocumentosGrandes, a_document_above_the_limit_is_refused_before_it_is_read) {
+  const DocumentoGrande& c = GetParam();
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  if (c.configuracao) {
+    frm->Dados->ArquivoConfiguracao = pasta.filePath(QStringLiteral("Velorin.ini"));
+    ASSERT_TRUE(test::writeFile(frm->Dados->ArquivoConfiguracao, c.configuracao));
+  }
+  // A PDF's header, then nothing but the size (a sparse file): its content is never looked at.
+  QFile grande(arquivo(QStringLiteral("grande.pdf"), "%PDF-1.4\n"));
+  ASSERT_TRUE(grande.resize(c.tamanho));
+  anexar(QStringLiteral("RG"), grande.fileName());
+  EXPECT_EQ(avisos(), QStringList{c.texto});
+  EXPECT_EQ(documentos(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arquivos, DocumentosGrandes,
+    ::testing::Values(
+        DocumentoGrande{"the_default_512_megabytes", nullptr, 1100LL << 20,
+                        QStringLiteral("O arquivo escolhido é grande demais: tem 1.100,0 MB, e um documento pode ter até "
+                                       "512 MB.")},
+        DocumentoGrande{"the_setting", "[Documentos]\nTamanhoMaximoMB=2\n", (5LL << 19),
+                        QStringLiteral("O arquivo escolhido é grande demais: tem 2,5 MB, e um documento pode ter até 2 MB.")}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // ---- The four actions -----------------------------------------------------------------------------
@@ -473,6 +520,71 @@ TEST_F(Documentos, view_and_print_hand_the_work_file_to_the_desktop) {
       << "directly in the product folder";
   EXPECT_TRUE(lancador.conteudos[2] == primeiro);
   EXPECT_TRUE(avisos().isEmpty());
+}
+
+// The desktop's own launcher, with a PATH of the test's own: an `lp` that takes the file (and says
+// what it was given), one that refuses it as a print server does, none at all. A failure is told,
+// never taken for a print.
+struct Impressora {
+  const char* name;
+  const char* lp;   // the script standing for lp; null: no lp on the PATH
+  QString aviso;    // what the clerk is told; empty: nothing
+};
+void PrintTo(const Impressora& c, std::ostream* os) { *os << c.name; }
+
+class ImprimeDocs : public Documentos, public ::testing::WithParamInterface<Impressora> {};
+
+TEST_P(ImprimeDocs, a_print_that_fails_says_why) {
+  const Impressora& c = GetParam();
+  documento(maria, QStringLiteral("RG"), pdf(300));
+  pesquisar(QString());
+  const QString bin = pasta.filePath(QStringLiteral("bin"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  const QString recebido = pasta.filePath(QStringLiteral("lp.args"));
+  if (c.lp) {
+    ASSERT_TRUE(test::writeFile(bin + QStringLiteral("/lp"),
+                                QByteArray("#!/bin/sh\necho \"$@\" > '") + QFile::encodeName(recebido) + "'\n" + c.lp,
+                                true));
+  }
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin));
+  desktop::setFileLauncher(nullptr);
+  const auto volta = qScopeGuard([&] {
+    qputenv("PATH", path);
+    desktop::setFileLauncher(&lancador);
+  });
+  acionar(docs()->mnImprimir, 0);
+  if (c.lp) {
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(recebido); })) << "lp never ran";
+    EXPECT_EQ(test::readFile(recebido).trimmed(),
+              QFile::encodeName(files::workFilePath(QStringLiteral("RG"), QStringLiteral(".pdf"))));
+  }
+  if (!c.aviso.isEmpty()) {
+    ASSERT_TRUE(test::waitFor([&] { return !avisos().isEmpty(); })) << "nothing said";
+  }
+  EXPECT_EQ(avisos(), c.aviso.isEmpty() ? QStringList() : QStringList{c.aviso});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, ImprimeDocs,
+    ::testing::Values(
+        Impressora{"taken", "exit 0\n", {}},
+        Impressora{"refused_by_the_print_server", "echo 'lp: Error - no default destination available.' >&2\nexit 1\n",
+                   QStringLiteral("Não foi possível imprimir o documento: lp: Error - no default destination available.")},
+        Impressora{"no_lp", nullptr,
+                   QStringLiteral("Não foi possível imprimir o documento: o programa de impressão lp não foi encontrado "
+                                  "neste computador.")}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Documentos, a_document_no_program_can_open_says_so) {
+  documento(maria, QStringLiteral("RG"), pdf(300));
+  pesquisar(QString());
+  lancador.resposta = {.ok = false, .reason = QStringLiteral("nenhum programa deste computador abre arquivos deste tipo.")};
+  acionar(docs()->mnVisualizar, 0);
+  ASSERT_EQ(lancador.pedidos.size(), 1u);
+  EXPECT_EQ(avisos(),
+            QStringList{QStringLiteral("Não foi possível abrir o documento: nenhum programa deste computador abre arquivos "
+                                       "deste tipo.")});
 }
 
 TEST_F(Documentos, a_work_file_that_cannot_be_written_opens_nothing) {
@@ -596,6 +708,54 @@ TEST_F(Documentos, a_large_file_cancelled_while_it_is_read_stores_nothing) {
   EXPECT_TRUE(cancela.cancelado);
   EXPECT_EQ(documentos(), 0);
   EXPECT_TRUE(avisos().isEmpty()) << "the user's own cancel is not an error";
+}
+
+// A named pipe chosen as the document: opened for reading it waits for a writer that may never
+// come, with the window held the whole time. It is refused at once, and the window goes on.
+TEST_F(Documentos, a_named_pipe_is_refused_without_holding_the_window) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  const QString canal = pasta.filePath(QStringLiteral("canal.pdf"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(canal).constData(), 0600), 0);
+  // Should the program wait on the pipe, a writer comes after three seconds and ends the wait,
+  // so that the test fails instead of hanging.
+  std::atomic<bool> parar{false}, socorreu{false};
+  std::thread escritor([&] {
+    for (int i = 0; i < 300 && !parar; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int fd = ::open(QFile::encodeName(canal).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      socorreu = true;
+      ::close(fd);
+    }
+  });
+  anexar(QStringLiteral("RG"), canal);
+  parar = true;
+  escritor.join();
+  EXPECT_FALSE(socorreu) << "the window waited on the pipe";
+  EXPECT_EQ(documentos(), 0);
+  ASSERT_EQ(dialogos.tipos(), (std::vector<Kind>{Kind::OpenFile, Kind::Error}));
+  EXPECT_EQ(dialogos.prompts()[1].text,
+            QStringLiteral("Não foi possível ler o arquivo %1: não é um arquivo comum (é um canal, um dispositivo ou um "
+                           "soquete).")
+                .arg(canal));
+}
+
+// What a PDF reader opens is filed: a header behind a byte-order mark or a scanner's preamble.
+TEST_F(Documentos, a_pdf_whose_header_comes_after_a_preamble_is_filed_byte_for_byte) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  const QByteArray conteudo = "\xEF\xBB\xBF\r\n" + pdf(2000);
+  anexar(QStringLiteral("RG"), arquivo(QStringLiteral("digitalizado.pdf"), conteudo));
+  EXPECT_TRUE(avisos().isEmpty()) << avisos().join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(documentos(), 1);
+  EXPECT_TRUE(guardado(ultimo()) == conteudo);
+}
+
+TEST_F(Documentos, a_small_file_is_read_with_its_progress_too) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  CancelaProgresso progresso([] { return false; });
+  anexar(QStringLiteral("RG"), arquivo(QStringLiteral("pequeno.pdf"), pdf(100)));
+  EXPECT_TRUE(progresso.mostrado) << "its progress and \"Cancelar\" at any size";
+  EXPECT_EQ(documentos(), 1);
+  EXPECT_TRUE(avisos().isEmpty());
 }
 
 TEST_F(Documentos, a_large_file_cancelled_while_the_server_waits_stores_nothing) {
