@@ -18,6 +18,7 @@ inline const QString Alterar = QStringLiteral("alterar");
 inline const QString Excluir = QStringLiteral("excluir");
 inline const QString Consulta = QStringLiteral("consulta");
 inline const QString Permissoes = QStringLiteral("permissoes");
+inline const QString Relatorio = QStringLiteral("relatorio");
 }  // namespace Acao
 
 // The control module: shared services of every screen. It keeps no state of its own.
