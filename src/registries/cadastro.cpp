@@ -41,6 +41,8 @@ namespace {
 const QString kSalvo = QStringLiteral("Dados Salvos com Sucesso.");
 const QString kNaoExclui = QStringLiteral("Não é Possível Excluir, Registro Já em uso por outra tabela");
 const QString kRodape = QStringLiteral("F2 Salvar | F5 Novo | F4 Buscar | Sair ");
+// The right that lets a list of the screen be printed or exported (column `relatorio` of `acessos`).
+const QString kAcaoRelatorio = QStringLiteral("relatorio");
 
 constexpr int kBarra = 25;       // height of the green bars
 constexpr int kFiltro = 71;      // height of the consult page's filter panel
@@ -143,6 +145,7 @@ void TfrmCadastro::FormCreate() {
                                  {QStringLiteral("nome"), QStringLiteral("Nome"), 300}},
                                 TabConsulta);
   DBGrid1->setGeometry(0, kFiltro, w, h - kFiltro - kBarra);
+  DBGrid1->enableExport(m_config.nomeLista, [this] { return core::Permite(m_config.tela, kAcaoRelatorio); });
   barra(TabConsulta, QRect(0, h - kBarra, w, kBarra), QString());
 
   // Register page: header, entries, button bar, key line.
