@@ -2,19 +2,24 @@
 // memory, and from a table read through raw libpq (one whole result, or a server-side cursor
 // page by page) into the export's row source, beside raw libpq writing the same CSV with plain
 // fwrite (and once more flushed to the disk, as an export is) and the same sheet through
-// libxlsxwriter's own calls. Prints each timing's
-// min/median/max over the runs, the ratios, and the peak heap of an export at a tenth of the
-// rows and at all of them.
+// libxlsxwriter's own calls; then the staff list of a grid's dataset exported as "Exportar" does
+// (the grid's own rows, page by page from the server through the session) beside raw libpq
+// writing the same CSV. Prints each timing's min/median/max over the runs, the ratios, and the
+// peak heap of an export at a tenth of the rows and at all of them.
 //   export_bench [rows] [runs]
 #include "benchutil.h"
 
+#include "platform/db/dataset.h"
+#include "platform/db/session.h"
 #include "platform/export/spreadsheet.h"
+#include "platform/ui/datasetmodel.h"
 
 #include <libpq-fe.h>
 #include <xlsxwriter.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -377,10 +383,156 @@ long long peakOf(const std::function<void()>& f) {
   return bench::peakHeap() - before;
 }
 
+// ---- a grid's dataset --------------------------------------------------------------------------
+
+// The staff list of a grid, with the columns of the server's staff table.
+void makeStaffTable(PGconn* c, long long rows) {
+  bench::execOrDie(c, "drop table if exists lista_grade");
+  const QByteArray sql = QByteArray(
+      "create table lista_grade as\n"
+      "select i as codigo,\n"
+      "  ((array['ANA','MARIA','JOSÉ','JOÃO','ANTÔNIO','FRANCISCA','CARLOS','PAULO'])[1 + i % 8] || ' ' ||\n"
+      "   (array['SILVA','SANTOS','OLIVEIRA','SOUZA','RODRIGUES','FERREIRA','ALVES','PEREIRA'])[1 + (i / 8) % 8] ||\n"
+      "   ' DA CONCEIÇÃO ' || i)::varchar(100) as nome,\n"
+      "  case when i % 4 = 0 then null else (array['ANINHA','ZÉ','TONHO','CHICA'])[1 + i % 4] end::varchar(50) as apelido,\n"
+      "  (lpad((i::bigint * 7919 % 1000000000)::text, 9, '0') || '-' || lpad((i % 100)::text, 2, '0'))::varchar(20) as cnpjcpf,\n"
+      "  ('MG-' || (1000000 + i))::varchar(25) as rgie,\n"
+      "  case when i % 17 = 0 then null else date '1950-01-01' + (i * 37 % 20000) end as datanasc,\n"
+      "  date '2000-01-01' + (i % 8000) as data_cad,\n"
+      "  (case when i % 3 = 0 then 'N' else 'S' end)::char(1) as efetivo_simnao\n"
+      "from generate_series(1, ") + QByteArray::number(rows) + ") i";
+  bench::execOrDie(c, sql.constData());
+  bench::execOrDie(c, "alter table lista_grade add primary key (codigo)");
+  bench::settle(c, "lista_grade");
+}
+
+const char* const kGridSelect =
+    "select codigo, nome, apelido, cnpjcpf, rgie, datanasc, data_cad, efetivo_simnao\n"
+    "from lista_grade\n"
+    "where codigo <= %1\n"
+    "order by codigo";
+QByteArray gridSelect(long long rows) { return QString::fromUtf8(kGridSelect).arg(rows).toUtf8(); }
+
+std::vector<ui::GridColumn> gridColumns() {
+  return {{QStringLiteral("codigo"), QStringLiteral("Código"), 60},
+          {QStringLiteral("nome"), QStringLiteral("Nome"), 400},
+          {QStringLiteral("apelido"), QStringLiteral("Apelido"), 150},
+          {QStringLiteral("cnpjcpf"), QStringLiteral("CPF"), 110},
+          {QStringLiteral("rgie"), QStringLiteral("RG"), 100},
+          {QStringLiteral("datanasc"), QStringLiteral("Nascimento"), 90, ui::ValueFormat::Date},
+          {QStringLiteral("data_cad"), QStringLiteral("Cadastro"), 90, ui::ValueFormat::Date},
+          {QStringLiteral("efetivo_simnao"), QStringLiteral("Efetivo"), 60}};
+}
+
+// The same CSV by hand: the statement through a cursor fetched 5,000 rows at a time with libpq,
+// its text values written with stdio.
+void rawGridCsv(PGconn* c, long long rows, int pageRows, const QString& path) {
+  std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+  if (!f) std::exit(1);
+  std::fputs("\xEF\xBB\xBF", f);
+  const std::vector<ui::GridColumn> columns = gridColumns();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) std::fputc(';', f);
+    const QByteArray title = columns[i].title.toUtf8();
+    rawText(f, title.constData(), static_cast<int>(title.size()));
+  }
+  std::fputs("\r\n", f);
+  bench::execOrDie(c, "begin");
+  bench::execOrDie(c, (QByteArray("declare grade no scroll cursor for ") + gridSelect(rows)).constData());
+  const QByteArray fetch = "fetch forward " + QByteArray::number(pageRows) + " from grade";
+  for (;;) {
+    const Result r = query(c, fetch.constData());
+    const int n = PQntuples(r.get());
+    for (int row = 0; row < n; ++row) {
+      for (int col = 0; col < 8; ++col) {
+        if (col) std::fputc(';', f);
+        if (PQgetisnull(r.get(), row, col)) continue;
+        const char* v = PQgetvalue(r.get(), row, col);
+        const int len = PQgetlength(r.get(), row, col);
+        if (col == 0) std::fwrite(v, 1, static_cast<size_t>(len), f);
+        else if (col == 5 || col == 6) rawDate(f, v);
+        else rawText(f, v, len);
+      }
+      std::fputs("\r\n", f);
+    }
+    if (n < pageRows) break;
+  }
+  bench::execOrDie(c, "commit");
+  std::fclose(f);
+}
+
+void gridBench(PGconn* c, long long rows, int runs, const QString& folder) {
+  makeStaffTable(c, rows);
+  db::Session session;
+  db::ConnectionParams params;
+  params.conninfo = bench::benchConninfo();
+  session.open(params);
+  // The grid's dataset holds its rows, as the screen does; "Exportar" reads them again.
+  std::unique_ptr<db::Dataset> ds;
+  std::unique_ptr<ui::DatasetGrid> grid;
+  const auto openGrid = [&](long long n) {
+    grid.reset();
+    ds = std::make_unique<db::Dataset>(session);
+    ds->setSql(QString::fromUtf8(gridSelect(n)));
+    ds->open();
+    grid = std::make_unique<ui::DatasetGrid>(*ds, gridColumns());
+  };
+  openGrid(rows);
+  const QString ours = QDir(folder).filePath(QStringLiteral("grade.csv"));
+  const QString oursXlsx = QDir(folder).filePath(QStringLiteral("grade.xlsx"));
+  const QString raw = QDir(folder).filePath(QStringLiteral("grade_crua.csv"));
+  const auto exportGrid = [&](ex::Format format, const QString& path) {
+    const std::unique_ptr<ex::RowSource> source = grid->exportRows();
+    exportOrDie(format, *source, path);
+  };
+  constexpr int kPage = ui::DatasetRowSource::kPageRows;
+  exportGrid(ex::Format::Csv, ours);
+  rawGridCsv(c, rows, kPage, raw);
+  QFile a(ours), b(raw);
+  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll()) {
+    std::fprintf(stderr, "the grid's CSV and raw libpq's differ\n");
+    std::exit(1);
+  }
+  std::printf("\nA grid's dataset (%lld staff rows, 8 columns) exported as \"Exportar\" does: the grid's rows read\n"
+              "again page by page (%d rows) from the server through the session; raw libpq the same cursor:\n",
+              rows, kPage);
+  const auto t = timeRounds(runs, {
+      [&] { exportGrid(ex::Format::Csv, ours); },
+      [&] { exportGrid(ex::Format::Xlsx, oursXlsx); },
+      [&] { rawGridCsv(c, rows, kPage, raw); },
+  });
+  printTime("ours, CSV", t[0], rows);
+  printTime("ours, XLSX", t[1], rows);
+  printTime("raw libpq + fwrite, CSV", t[2], rows);
+  std::printf("  %-44s %8s %8s %8s\n", "ratios (per run)", "min", "median", "max");
+  const Spread csv = ratios(t[2], t[0]);
+  printRatio("CSV throughput, ours / raw fwrite", csv, csv.median() >= 0.8 ? "goal >= 0.8 ok" : "goal >= 0.8 MISSED");
+  printRatio("XLSX time / our CSV time", ratios(t[1], t[0]), "(libxlsxwriter's own cost)");
+
+  std::printf("  peak heap of the export, past the heap before it (the grid's rows are held already):\n");
+  std::printf("  %-20s %14s %14s\n", "", "a tenth", "all rows");
+  const auto peakOfGrid = [&](ex::Format format, const QString& path, long long n) {
+    openGrid(n);
+    const long long before = bench::currentHeap();
+    bench::resetPeakHeap();
+    exportGrid(format, path);
+    return bench::peakHeap() - before;
+  };
+  for (const auto& [name, format, path] : {std::tuple{"CSV", ex::Format::Csv, ours}, std::tuple{"XLSX", ex::Format::Xlsx, oursXlsx}}) {
+    const long long few = peakOfGrid(format, path, std::max(1LL, rows / 10));
+    const long long all = peakOfGrid(format, path, rows);
+    std::printf("  %-20s %11.2f MB %11.2f MB\n", name, static_cast<double>(few) / 1e6, static_cast<double>(all) / 1e6);
+  }
+  grid.reset();
+  ds.reset();
+  session.close();
+  bench::execOrDie(c, "drop table lista_grade");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
   const long long rows = argc > 1 ? std::atoll(argv[1]) : 100000;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
   const bench::RawConn conn = bench::rawConnect(bench::benchConninfo());
@@ -462,5 +614,7 @@ int main(int argc, char** argv) {
               static_cast<double>(QFile(oursXlsx).size()) / 1e6);
 
   bench::execOrDie(c, "drop table lista_export");
+
+  gridBench(c, rows, runs, dir.path());
   return 0;
 }

@@ -23,7 +23,7 @@ TDmControle::~TDmControle() {
 
 bool TDmControle::VerificaAcesso(const QString& tela, const QString& acao) {
   static const QStringList acoes = {Acao::Abrir, Acao::Novo, Acao::Alterar, Acao::Excluir, Acao::Consulta,
-                                    Acao::Permissoes};
+                                    Acao::Permissoes, Acao::Relatorio};
   // The action becomes a column name of the statement: only the known ones reach the SQL text.
   if (!acoes.contains(acao)) throw db::DbError(QStringLiteral("Ação de acesso desconhecida: %1").arg(acao));
   db::Dataset sqlAcesso(Dmdados->DataBase);

@@ -15,6 +15,7 @@ const TConfigCadastro& ConfigCargo() {
       .tituloConsulta = QStringLiteral("Cargo > Consulta"),
       .cabecalhoCadastro = QStringLiteral("Cadastro de Cargo"),
       .cabecalhoConsulta = QStringLiteral("Consultar"),
+      .nomeLista = QStringLiteral("Cargos"),
       .sqlNovo = QStringLiteral("select * from cargo where codigo=-1"),
       .sqlBusca = QStringLiteral("select * from cargo where  nome like :N and codigo>0 order by codigo"),
       .horaEmTodoSalvar = true,

@@ -143,6 +143,7 @@ void TfrmCadastro::FormCreate() {
                                  {QStringLiteral("nome"), QStringLiteral("Nome"), 300}},
                                 TabConsulta);
   DBGrid1->setGeometry(0, kFiltro, w, h - kFiltro - kBarra);
+  DBGrid1->enableExport(m_config.nomeLista, [this] { return core::Permite(m_config.tela, core::Acao::Relatorio); });
   barra(TabConsulta, QRect(0, h - kBarra, w, kBarra), QString());
 
   // Register page: header, entries, button bar, key line.

@@ -31,6 +31,7 @@ struct TConfigCadastro {
   QString tituloConsulta{};        // window title on the consult page
   QString cabecalhoCadastro{};     // register header bar
   QString cabecalhoConsulta{};     // consult header bar
+  QString nomeLista{};             // the consult list's name, proposed with the day for its export
   int tamanhoNome = 0;             // characters the name entry accepts, when fewer than its column holds (0: the column's)
   int larguraNome = 336;           // width of the name entry in pixels
   QString sqlNovo{};               // the empty result a new row starts from

@@ -14,6 +14,7 @@ const TConfigCadastro& ConfigSecretaria() {
       .tituloCadastro = QStringLiteral("Cadastrar Secretaria"),
       .tituloConsulta = QStringLiteral("Pesquisar Secretaria"),
       .cabecalhoConsulta = QStringLiteral("Consultar"),
+      .nomeLista = QStringLiteral("Secretarias"),
       .tamanhoNome = 80,
       .sqlNovo = QStringLiteral("select * from secretaria where codigo=-1"),
       .sqlBusca = QStringLiteral("select * from secretaria where  nome like :N and codigo>0 order by codigo"),

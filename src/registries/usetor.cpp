@@ -15,6 +15,7 @@ const TConfigCadastro& ConfigSetor() {
       .tituloConsulta = QStringLiteral("Setor > Consulta"),
       .cabecalhoCadastro = QStringLiteral("Cadastro de Setor"),
       .cabecalhoConsulta = QStringLiteral("Consulta de Setor"),
+      .nomeLista = QStringLiteral("Setores"),
       .sqlNovo = QStringLiteral("select * from Setor where codigo=-1"),
       .sqlBusca = QStringLiteral("select * from setor where  nome like :N and codigo>0 order by codigo"),
   };

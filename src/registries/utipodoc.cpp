@@ -15,6 +15,7 @@ const TConfigCadastro& ConfigTipoDoc() {
       .tituloConsulta = QStringLiteral("Tipo Docs > Consulta"),
       .cabecalhoCadastro = QStringLiteral("Tipo de Documento"),
       .cabecalhoConsulta = QStringLiteral("Consultar"),
+      .nomeLista = QStringLiteral("Tipos de Documento"),
       .larguraNome = 464,
       .sqlNovo = QStringLiteral("select * from tipo_docs where codigo=-1"),
       .sqlBusca = QStringLiteral("select * from tipo_docs where  nome like :N and codigo>0 order by codigo limit 300"),

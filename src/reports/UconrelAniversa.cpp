@@ -80,6 +80,7 @@ TfrmAniversariantes::TfrmAniversariantes(QWidget* parent, const QString& pastaPr
       sqlAniversariantes(core::Dmdados->DataBase),
       Impressao(core::Dmdados->DataBase, pastaPrograma, this) {
   setWindowTitle(QStringLiteral("Aniversariantes "));
+  Impressao.setExportacao(QStringLiteral("Aniversariantes"), PermiteExportarServidores);
   resize(741, 471);
   ui::fillBackground(this, ui::kPaleYellow);
 

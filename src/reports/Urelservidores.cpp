@@ -168,6 +168,7 @@ TfrmRelServidor::TfrmRelServidor(QWidget* parent, const QString& pastaPrograma)
   BitBtn1->setAutoDefault(false);
   BitBtn1->setDefault(false);
   connect(BitBtn1, &QPushButton::clicked, this, ui::guard([this] { BitBtn1Click(); }));
+  Impressao.setExportacao(QStringLiteral("Relação de Servidores"), PermiteExportarServidores);
 }
 
 TfrmRelServidor::~TfrmRelServidor() = default;

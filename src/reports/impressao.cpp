@@ -1,11 +1,14 @@
 #include "reports/impressao.h"
 
+#include "core/UdmControle.h"
 #include "platform/desktop/clock.h"
 #include "platform/files/wholefile.h"
 #include "platform/report/designer/designer.h"
 #include "platform/report/engine/reporterror.h"
 #include "platform/report/engine/template.h"
+#include "platform/report/preview/datacolumns.h"
 #include "platform/report/preview/preview.h"
+#include "platform/ui/listexport.h"
 #include "platform/ui/prompts.h"
 #include "reports/fontedados.h"
 
@@ -13,9 +16,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace velorin::reports {
 
 QString TituloRelatorio() { return QStringLiteral("Relatório de Servidores"); }
+
+bool PermiteExportarServidores() {
+  return core::Permite(QStringLiteral("frmServidor"), core::Acao::Relatorio);
+}
 
 QByteArray ModeloPadrao(int codigo) {
   for (const ModeloRelatorio& m : {kRelServidores, kFichaCad, kRelNiver}) {
@@ -28,10 +37,6 @@ QByteArray ModeloPadrao(int codigo) {
 
 TImpressao::TImpressao(db::Session& DataBase, QString pastaPrograma, QWidget* owner)
     : m_session(DataBase), m_pasta(std::move(pastaPrograma)), m_owner(owner) {
-  m_visualizador = [](const report::PreparedReport& pages, const QString& titulo, QWidget* parent) {
-    report::PreviewDialog preview(pages, titulo, {}, parent);
-    preview.exec();
-  };
   m_designer = [](report::Report& r, const QString& caminho, QWidget* parent) {
     report::DesignerSetup setup;
     setup.sources = r.dataSources();
@@ -125,7 +130,40 @@ void TImpressao::Imprimir(int codigo, const QString& arquivo, report::DataSource
   const QDateTime agora = desktop::localNow();
   m_report.setToday(agora.date(), agora.time());
   if (!report::prepareWithProgress(m_report, m_owner)) return;
-  m_visualizador(m_report.prepared(), TituloRelatorio(), m_owner);
+  if (m_visualizador) {
+    m_visualizador(m_report.prepared(), TituloRelatorio(), m_owner);
+    return;
+  }
+  report::PreviewDialog preview(m_report.prepared(), TituloRelatorio(), {}, m_owner);
+  if (m_exportar) preview.setDataExport(m_exportar);
+  preview.exec();
+}
+
+void TImpressao::setExportacao(QString lista, std::function<bool()> permite) {
+  m_lista = std::move(lista);
+  m_permiteExportar = std::move(permite);
+}
+
+void TImpressao::ExportarDados(const db::Dataset& dados, QWidget* janela) {
+  if (m_permiteExportar && !m_permiteExportar()) return;
+  // The fields the report prints of each row, as it prints them; those the rows lack (a
+  // template's own field names) are left out.
+  std::vector<ui::ExportField> campos;
+  if (m_report.hasTemplate()) {
+    for (const report::DataColumn& c : report::dataColumns(m_report.templ(), QStringLiteral("frDBDataSet1"))) {
+      if (dados.fieldIndex(c.field) < 0) continue;
+      const int pixels = static_cast<int>(std::lround(c.width / 25.4 * 96));
+      campos.push_back({.field = c.field, .title = c.title, .width = ui::spreadsheetWidth(pixels)});
+    }
+  }
+  const ui::ListExport lista{
+      .name = m_lista,
+      .session = &m_session,
+      .rows = [&] {
+        return std::make_unique<ui::DatasetRowSource>(dados, campos, ui::DatasetRowSource::readingFor(dados, true));
+      },
+      .rowCount = dados.isOpen() ? dados.rowCount() : 0};
+  ui::exportList(janela, lista);
 }
 
 void TImpressao::Imprimir(int codigo, const QString& arquivo, const db::Dataset& dados, ModoImpressao modo) {
@@ -135,6 +173,12 @@ void TImpressao::Imprimir(int codigo, const QString& arquivo, const db::Dataset&
     report::Report& r;
     ~Unbind() { r.setDataSource(QStringLiteral("frDBDataSet1"), nullptr); }
   } unbind{m_report};
+  // "Exportar Dados" reads the rows themselves, typed, not through the engine's data source.
+  struct Fim {
+    std::function<void(QWidget*)>& exportar;
+    ~Fim() { exportar = {}; }
+  } fim{m_exportar};
+  if (m_permiteExportar) m_exportar = [this, &dados](QWidget* janela) { ExportarDados(dados, janela); };
   Imprimir(codigo, arquivo, fonte, modo);
 }
 

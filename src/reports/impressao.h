@@ -43,12 +43,21 @@ class TImpressao {
   QString SincronizaModelo(int codigo, const QString& arquivo);
 
   void Imprimir(int codigo, const QString& arquivo, report::DataSource& dados, ModoImpressao modo);
+  // A screen's rows: the preview also offers "Exportar Dados" where setExportacao turned it on.
   void Imprimir(int codigo, const QString& arquivo, const db::Dataset& dados, ModoImpressao modo);
+
+  // "Exportar Dados" in the preview of a screen's rows: the fields the template's data band
+  // prints, in its order and with its titles, written as a spreadsheet proposed as `lista` and
+  // the day, once `permite` lets it (it checks the right and shows the refusal itself).
+  void setExportacao(QString lista, std::function<bool()> permite);
+  // What "Exportar Dados" does with the rows being previewed.
+  void ExportarDados(const db::Dataset& dados, QWidget* janela);
 
   report::Report& frReport1() { return m_report; }
 
-  // What preview and designer mode open. The preview defaults to the engine's modal preview;
-  // the designer, until it is installed, to a notice saying so.
+  // What preview and designer mode open. The preview defaults to the engine's modal preview
+  // (with "Exportar Dados" where it is on); the designer, until it is installed, to a notice
+  // saying so.
   using Visualizador = std::function<void(const report::PreparedReport&, const QString& titulo, QWidget* owner)>;
   using Designer = std::function<void(report::Report&, const QString& caminho, QWidget* owner)>;
   void setVisualizador(Visualizador v) { m_visualizador = std::move(v); }
@@ -59,11 +68,18 @@ class TImpressao {
   QString m_pasta;
   QPointer<QWidget> m_owner;
   report::Report m_report;
-  Visualizador m_visualizador;
+  Visualizador m_visualizador;  // empty: the engine's preview
   Designer m_designer;
+  QString m_lista;
+  std::function<bool()> m_permiteExportar;
+  std::function<void(QWidget*)> m_exportar;  // the rows being printed, while they are
 };
 
 // Every report shows this title, whatever its code.
 QString TituloRelatorio();
+
+// The gate of "Exportar Dados" of the reports: the right "relatorio" of the staff record screen,
+// since what they list is the servants' data; refused, "Sem Acesso." is shown.
+bool PermiteExportarServidores();
 
 }  // namespace velorin::reports

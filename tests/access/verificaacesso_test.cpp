@@ -56,8 +56,10 @@ TEST_F(VerificaAcessoTest, any_of_several_rows_grants) {
 
 TEST_F(VerificaAcessoTest, unknown_actions_never_reach_the_sql) {
   grant(usuario, QStringLiteral("frmCargo"), QStringLiteral("abrir, cancelar, relatorio"), QStringLiteral("true, true, true"));
-  for (const char* acao : {"cancelar", "relatorio", "abrir=true or 1", "ABRIR", ""})
+  for (const char* acao : {"cancelar", "abrir=true or 1", "ABRIR", ""})
     EXPECT_THROW(controle->VerificaAcesso(QStringLiteral("frmCargo"), QLatin1String(acao)), DbError) << acao;
+  // The right to print and export lists is checked like the others.
+  EXPECT_TRUE(controle->VerificaAcesso(QStringLiteral("frmCargo"), QStringLiteral("relatorio")));
 }
 
 // The gate every gated action goes through: a refusal says "Sem Acesso." in the message dialog,

@@ -19,18 +19,26 @@
 #include "support/testdb.h"
 #include "support/widget_input.h"
 #include "platform/ui/waitnotice.h"
+#include "sheets.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QJsonArray>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -48,6 +56,16 @@ const QString kNaoExclui = QStringLiteral("Não é Possível Excluir, Registro J
 const QString kNaoSalvo = QStringLiteral(
     "A conexão com o servidor caiu durante a gravação e os dados não foram salvos; o que foi digitado continua na "
     "tela para salvar de novo.");
+
+// The boxes recorded, and the file each save dialog proposed.
+class Caixas : public test::PromptRecorder {
+ public:
+  QString saveFileName(const QString& caption, const QString& directory, const QString& filter) override {
+    propostas << directory;
+    return PromptRecorder::saveFileName(caption, directory, filter);
+  }
+  QStringList propostas;
+};
 
 class Cadastro : public test::ModulesTest {
  protected:
@@ -128,8 +146,26 @@ class Cadastro : public test::ModulesTest {
   // Ends the data module's backend and waits until it is gone.
   void perderConexao() { test::endBackend(*session, dados->DataBase); }
 
+  // A right click on the grid's first row, and "Exportar" clicked in the menu it opens.
+  void exportarPeloMenu() {
+    bool escolhido = false;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr) << "no context menu";
+      ASSERT_EQ(menu->actions().size(), 1);
+      QAction* exportar = menu->actions().first();
+      EXPECT_EQ(exportar->text(), QStringLiteral("Exportar"));
+      escolhido = true;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(exportar).center());
+    });
+    const QPoint ponto = centroDaLinha(0);
+    QContextMenuEvent clique(QContextMenuEvent::Mouse, ponto, frm->DBGrid1->viewport()->mapToGlobal(ponto));
+    QApplication::sendEvent(frm->DBGrid1->viewport(), &clique);
+    EXPECT_TRUE(escolhido);
+  }
+
   test::FakeClock relogio{QDateTime(QDate(2026, 3, 11), kAgora)};
-  test::PromptRecorder prompts;
+  Caixas prompts;
   test::MensagemRecorder mensagens;
   std::unique_ptr<TfrmCadastro> frm;
   int usuario = 0;
@@ -147,6 +183,7 @@ struct Tela {
   int aceitaNome;
   bool horaEmTodoSalvar, perguntaExcluir, baixaParaGrade, buscaAutomatica;
   QString usoDoRegistro;  // inserts a row that refers to :c
+  QString nomeLista;      // proposed for the consult list's export
 };
 void PrintTo(const Tela& t, std::ostream* os) { *os << t.name; }
 
@@ -441,27 +478,98 @@ TEST_P(PorTela, a_name_is_cut_to_what_the_entry_accepts) {
 
 const QString kUsoServidor = QStringLiteral("insert into servidores (nome, %1) values ('Usa', :c)");
 
+// The consult list as the clerk exports it: Ctrl+E to a workbook, the grid's menu to a text file,
+// both read back equal to the grid's rows, with the list's name and the day proposed.
+TEST_P(PorTela, exportar_writes_the_consult_list_as_the_grid_shows_it) {
+  for (const char* nome : {"SAÚDE E AÇÃO SOCIAL", "=SOMA(1;2)", "@ADMIN", "-1+1", "OBRAS; \"URBANISMO\""})
+    inserir(t().tabela, QString::fromUtf8(nome));
+  conceder(t().tela, {core::Acao::Abrir, core::Acao::Consulta, QStringLiteral("relatorio")});
+  abrirTela();
+  buscar(QString());
+  ASSERT_EQ(frm->DBGrid1->model()->rowCount(), 5);
+  QTemporaryDir destino;
+  const QString planilha = destino.filePath(QStringLiteral("lista.xlsx"));
+  const QString texto = destino.filePath(QStringLiteral("lista.csv"));
+  prompts.answerFile(planilha).answerFile(texto);
+  EXPECT_EQ(QApplication::focusWidget(), frm->EditCon) << "precondition: Ctrl+E from the search entry";
+  tecla(Qt::Key_E, Qt::ControlModifier);
+  exportarPeloMenu();
+
+  EXPECT_TRUE(mensagens.mensagens().empty());
+  ASSERT_EQ(prompts.texts().size(), 4);
+  EXPECT_EQ(prompts.texts()[1], QStringLiteral("Lista exportada para %1.").arg(QDir::toNativeSeparators(planilha)));
+  EXPECT_EQ(prompts.texts()[3], QStringLiteral("Lista exportada para %1.").arg(QDir::toNativeSeparators(texto)));
+  ASSERT_EQ(prompts.propostas.size(), 2);
+  EXPECT_TRUE(prompts.propostas[0].endsWith(QLatin1Char('/') + t().nomeLista + QStringLiteral(" 11-03-2026.xlsx")))
+      << prompts.propostas[0].toStdString();
+  EXPECT_EQ(prompts.propostas[1], destino.filePath(t().nomeLista + QStringLiteral(" 11-03-2026.xlsx")));
+
+  const db::Dataset& ds = *frm->sqlCadastro;
+  const int codigo = ds.fieldIndex(QStringLiteral("codigo")), nome = ds.fieldIndex(QStringLiteral("nome"));
+  const std::vector<QStringList> linhas = test::csvRows(texto);
+  ASSERT_EQ(linhas.size(), 6u);
+  EXPECT_EQ(linhas[0], (QStringList{QStringLiteral("Código"), QStringLiteral("Nome")}));
+  const QJsonArray celulas = test::readSheet("xlsx", planilha)[QStringLiteral("rows")].toArray();
+  ASSERT_EQ(celulas.size(), 6);
+  for (int r = 0; r < ds.rowCount(); ++r) {
+    EXPECT_EQ(linhas[static_cast<size_t>(r) + 1],
+              (QStringList{test::csvField(ds.value(r, codigo), exporting::ColumnKind::Integer),
+                           test::csvField(ds.value(r, nome), exporting::ColumnKind::Text)}));
+    const QJsonArray linha = celulas[r + 1].toArray();
+    EXPECT_TRUE(test::sameCell(linha[0], ds.value(r, codigo), exporting::ColumnKind::Integer));
+    EXPECT_TRUE(test::sameCell(linha[1], ds.value(r, nome), exporting::ColumnKind::Text));
+  }
+  EXPECT_EQ(linhas[2][1], QStringLiteral("'=SOMA(1;2)")) << "a name that reads as a formula is kept as text";
+}
+
+TEST_P(PorTela, exportar_without_the_right_says_sem_acesso_and_writes_nothing) {
+  inserir(t().tabela, QStringLiteral("A"));
+  conceder(t().tela, {core::Acao::Abrir, core::Acao::Consulta});
+  abrirTela();
+  buscar(QString());
+  ASSERT_TRUE(frm->DBGrid1->hasRows());
+  tecla(Qt::Key_E, Qt::ControlModifier);
+  exportarPeloMenu();
+  ASSERT_EQ(mensagens.mensagens().size(), 2u);
+  for (const auto& m : mensagens.mensagens()) {
+    EXPECT_EQ(m.titulo, QStringLiteral("Atenção"));
+    EXPECT_EQ(m.texto, QStringLiteral("Sem Acesso."));
+    EXPECT_EQ(m.botao, QStringLiteral("Ok"));
+  }
+  EXPECT_TRUE(prompts.prompts().empty()) << "no save dialog";
+
+  // Granted meanwhile: the next Ctrl+E asks again and goes on.
+  sql(QStringLiteral("update acessos set relatorio=true where idfunc=:u"), {{"u", Param::integer(usuario)}});
+  prompts.answerFile(QString());
+  tecla(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(mensagens.mensagens().size(), 2u);
+  ASSERT_EQ(prompts.prompts().size(), 1u);
+  EXPECT_EQ(prompts.prompts()[0].kind, RecordedPrompt::Kind::SaveFile);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Telas, PorTela,
     ::testing::Values(
         Tela{"cargo", [] { return std::make_unique<registries::TfrmCargo>(); }, &registries::AbrirCadCargo,
              QStringLiteral("cargo"), QStringLiteral("frmCargo"), QSize(444, 299), QStringLiteral("Cargo > Cadastro"),
              QStringLiteral("Cargo > Consulta"), QStringLiteral("Cadastro de Cargo"), QStringLiteral("Consultar"), 80,
-             true, true, true, false, kUsoServidor.arg(QStringLiteral("idcargo"))},
+             true, true, true, false, kUsoServidor.arg(QStringLiteral("idcargo")), QStringLiteral("Cargos")},
         Tela{"secretaria", [] { return std::make_unique<registries::Tfrmsecretaria>(); },
              &registries::AbrirCadSecretaria, QStringLiteral("secretaria"), QStringLiteral("frmsecretaria"),
              QSize(444, 299), QStringLiteral("Cadastrar Secretaria"), QStringLiteral("Pesquisar Secretaria"), QString(),
-             QStringLiteral("Consultar"), 80, false, true, true, false, kUsoServidor.arg(QStringLiteral("idsecr"))},
+             QStringLiteral("Consultar"), 80, false, true, true, false, kUsoServidor.arg(QStringLiteral("idsecr")),
+             QStringLiteral("Secretarias")},
         Tela{"setor", [] { return std::make_unique<registries::TfrmSetor>(); }, &registries::AbrirCadSetor,
              QStringLiteral("setor"), QStringLiteral("frmSetor"), QSize(444, 299), QStringLiteral("Setor > Cadastro"),
              QStringLiteral("Setor > Consulta"), QStringLiteral("Cadastro de Setor"), QStringLiteral("Consulta de Setor"),
-             200, false, false, false, false, kUsoServidor.arg(QStringLiteral("idsetor"))},
+             200, false, false, false, false, kUsoServidor.arg(QStringLiteral("idsetor")), QStringLiteral("Setores")},
         Tela{"tipo_docs", [] { return std::make_unique<registries::Tfrmtipodoc>(); },
              [] { registries::AbrirCadTipoDoc(false); }, QStringLiteral("tipo_docs"), QStringLiteral("frmtipodoc"),
              QSize(552, 337), QStringLiteral("Tipo Docs > Cadastro"), QStringLiteral("Tipo Docs > Consulta"),
              QStringLiteral("Tipo de Documento"), QStringLiteral("Consultar"), 200, false, false, true, true,
              QStringLiteral("insert into docs (idsvr, nome, idtipo) values ((select min(codigo) from servidores), "
-                            "'Doc', :c)")}),
+                            "'Doc', :c)"),
+             QStringLiteral("Tipos de Documento")}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // ---- The search ----------------------------------------------------------------------------------
@@ -731,6 +839,25 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDemo{"tipo_docs_eleitor", [] { return std::make_unique<registries::Tfrmtipodoc>(); },
                  QStringLiteral("eleitor"), {QStringLiteral("TITULO DE ELEITOR")}}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// A row saved on the register page shows in the grid without a search (the dataset holds it, not
+// its statement, which found nothing): it is exported as the grid shows it.
+TEST_F(Cadastro, a_row_just_saved_is_exported_as_the_grid_shows_it) {
+  conceder(QStringLiteral("frmCargo"), {core::Acao::Abrir, core::Acao::Alterar, core::Acao::Consulta,
+                                        QStringLiteral("relatorio")});
+  abrir(std::make_unique<registries::TfrmCargo>());
+  clicar(frm->btNovo);
+  QTest::keyClicks(frm->DBEditNome, QStringLiteral("ALMOXARIFE"));
+  tecla(Qt::Key_F2);
+  tecla(Qt::Key_F4);
+  ASSERT_EQ(nomesNaGrade(), QStringList{QStringLiteral("ALMOXARIFE")});
+  QTemporaryDir destino;
+  prompts.answerFile(destino.filePath(QStringLiteral("cargos.csv")));
+  tecla(Qt::Key_E, Qt::ControlModifier);
+  const std::vector<QStringList> linhas = test::csvRows(destino.filePath(QStringLiteral("cargos.csv")));
+  ASSERT_EQ(linhas.size(), 2u);
+  EXPECT_EQ(linhas[1], (QStringList{frm->DBEditCodigo->text(), QStringLiteral("ALMOXARIFE")}));
+}
 
 TEST_F(Cadastro, f2_at_once_does_nothing_with_the_right_and_says_sem_acesso_without_it) {
   conceder(QStringLiteral("frmCargo"), {core::Acao::Abrir});

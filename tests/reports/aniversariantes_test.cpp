@@ -6,11 +6,13 @@
 
 #include "support/fake_clock.h"
 #include "support/modal_helper.h"
+#include "sheets.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +20,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -271,6 +275,42 @@ TEST_F(Tela, printing_shows_the_listed_birthdays) {
   // The first print on this workstation takes the stored template and leaves the row alone.
   EXPECT_TRUE(QFile::exists(modeloLocal("RelNiver.lrf")));
   EXPECT_EQ(versaoDaLinha(3), versaoAntes);
+}
+
+// "Exportar Dados" in the preview: the four fields the list shows, as a workbook, each cell equal to
+// the listed row's.
+TEST_F(Tela, exportar_dados_writes_the_listed_birthdays_as_a_workbook) {
+  sessao.logIn(11, QStringLiteral("ANA"));
+  conceder(11, QStringLiteral("frmServidor"), {QStringLiteral("relatorio")});
+  frm->Impressao.setVisualizador({});
+  mostra();
+  buscaPeriodo(QStringLiteral("09/06/2021"), QStringLiteral("11/06/2021"));
+  ASSERT_EQ(frm->sqlAniversariantes.rowCount(), 3);
+  QTemporaryDir destino;
+  caixas.answerFile(destino.filePath(QStringLiteral("aniversariantes")));
+  {
+    reports::teste::ExportaNaPrevia previa;
+    clica(frm->BitBtn1);
+    ASSERT_TRUE(previa.botao());
+  }
+  const QString planilha = destino.filePath(QStringLiteral("aniversariantes.xlsx"));
+  EXPECT_EQ(caixas.texts().value(1), QStringLiteral("Lista exportada para %1.").arg(QDir::toNativeSeparators(planilha)));
+  ASSERT_EQ(caixas.propostas.size(), 1);
+  EXPECT_TRUE(caixas.propostas[0].endsWith(QStringLiteral("/Aniversariantes 10-06-2021.xlsx"))) << caixas.propostas[0].toStdString();
+  const QJsonArray linhas = test::readSheet("xlsx", planilha)[QStringLiteral("rows")].toArray();
+  ASSERT_EQ(linhas.size(), 4);
+  QStringList titulos;
+  for (const QJsonValue& t : linhas[0].toArray()) titulos << t.toObject()[QStringLiteral("v")].toString();
+  EXPECT_EQ(titulos, (QStringList{QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Telefone"),
+                                  QStringLiteral("Data Nascimento")}));
+  using exporting::ColumnKind;
+  const ColumnKind tipos[] = {ColumnKind::Integer, ColumnKind::Text, ColumnKind::Text, ColumnKind::Date};
+  const db::Dataset& ds = frm->sqlAniversariantes;
+  for (int r = 0; r < ds.rowCount(); ++r) {
+    const QJsonArray celulas = linhas[r + 1].toArray();
+    ASSERT_EQ(celulas.size(), 4);
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(test::sameCell(celulas[c], ds.value(r, c), tipos[c])) << "row " << r;
+  }
 }
 
 TEST_F(Tela, esc_closes_the_screen) {

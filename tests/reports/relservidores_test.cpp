@@ -4,16 +4,22 @@
 #include "telas.h"
 
 #include "platform/ui/prompts.h"
+#include "sheets.h"
+#include "support/fake_clock.h"
+#include "support/mensagem_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace velorin::reports {
@@ -347,6 +353,109 @@ TEST_F(Tela, esc_does_not_close_the_screen) {
   QTest::keyClick(frm->EditContrato, Qt::Key_Escape);
   QTest::keyClick(frm.get(), Qt::Key_Escape);
   EXPECT_TRUE(frm->isVisible());
+}
+
+// ---- "Exportar Dados" in the preview -----------------------------------------------------------
+
+using exporting::ColumnKind;
+const ColumnKind kTiposRelacao[] = {ColumnKind::Integer, ColumnKind::Text, ColumnKind::Text, ColumnKind::Text,
+                                    ColumnKind::Date};
+
+class Exportacao : public Tela {
+ protected:
+  void SetUp() override {
+    Tela::SetUp();
+    if (IsSkipped()) return;
+    frm->Impressao.setVisualizador({});  // the engine's own preview, with its tool bar
+    sessao.logIn(1, QStringLiteral("ZILDA"));
+    ASSERT_TRUE(destino.isValid());
+  }
+  // The servants the filters list, as the database holds them, in the statement's order.
+  std::unique_ptr<db::Dataset> esperados(const QString& condicoes, const QString& ordem) {
+    auto ds = std::make_unique<db::Dataset>(*session);
+    ds->setSql(QStringLiteral("select codigo, nome, ctps, rgie, data_cad from servidores where codigo > 0 ") + condicoes +
+               QStringLiteral(" order by ") + ordem);
+    ds->open();
+    return ds;
+  }
+  // The CSV's rows equal to those servants: the fields the report prints, with its titles.
+  void confere(const QString& csv, const db::Dataset& ds) {
+    const std::vector<QStringList> linhas = test::csvRows(csv);
+    ASSERT_EQ(static_cast<int>(linhas.size()), ds.rowCount() + 1);
+    EXPECT_EQ(linhas[0], (QStringList{QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("CTPS"),
+                                      QStringLiteral("RG"), QStringLiteral("Data Cadastro")}));
+    for (int r = 0; r < ds.rowCount(); ++r) {
+      QStringList esperado;
+      for (int c = 0; c < 5; ++c) esperado << test::csvField(ds.value(r, c), kTiposRelacao[c]);
+      ASSERT_EQ(linhas[static_cast<size_t>(r) + 1], esperado) << "row " << r;
+    }
+  }
+  QTemporaryDir destino;
+  test::FakeClock relogio{QDateTime(QDate(2026, 12, 21), QTime(9, 0))};
+};
+
+TEST_F(Exportacao, exportar_dados_writes_exactly_the_filtered_rows) {
+  conceder(1, QStringLiteral("frmServidor"), {QStringLiteral("relatorio")});
+  desce(frm->ComboTipo, 4);
+  desce(frm->DBLookupSetor, 2);
+  ASSERT_EQ(frm->DBLookupSetor->currentText(), QStringLiteral("Protocolo"));
+  clica(frm->OrdemNome);
+  const QString csv = destino.filePath(QStringLiteral("relacao.csv"));
+  caixas.answerFile(csv);
+  {
+    reports::teste::ExportaNaPrevia previa;
+    clica(frm->BitBtn1);
+    ASSERT_TRUE(previa.botao());
+  }
+  ASSERT_EQ(caixas.texts().size(), 2);
+  EXPECT_EQ(caixas.texts()[1], QStringLiteral("Lista exportada para %1.").arg(QDir::toNativeSeparators(csv)));
+  ASSERT_EQ(caixas.propostas.size(), 1);
+  EXPECT_TRUE(caixas.propostas[0].endsWith(QStringLiteral("/Relação de Servidores 21-12-2026.xlsx")))
+      << caixas.propostas[0].toStdString();
+  const auto ds = esperados(QStringLiteral("and idtipo_servidor = '2' and idsetor = 7"), QStringLiteral("nome"));
+  ASSERT_EQ(ds->rowCount(), 2) << "precondition: Antônio and Célia";
+  confere(csv, *ds);
+}
+
+// A list longer than a page is read again from the server page by page, with the same filters
+// bound: still exactly the filtered rows, in the report's order.
+TEST_F(Exportacao, a_long_filtered_list_is_read_page_by_page_with_its_filters) {
+  sql(QStringLiteral("insert into servidores (codigo, nome, efetivo_simnao, idsecr, ctps, rgie, data_cad)\n"
+                     "select 100 + i, 'Servidora ' || i || ' da Saúde', case when i % 7 = 0 then 'N' else 'S' end, 2,\n"
+                     "  case when i % 3 = 0 then null else 'CTPS ' || i end, '=RG ' || i, date '2000-01-01' + i\n"
+                     "from generate_series(1, 6500) i"));
+  conceder(1, QStringLiteral("frmServidor"), {QStringLiteral("relatorio")});
+  desce(frm->ComboTipo, 1);
+  desce(frm->DBLookupSecretaria, 2);
+  ASSERT_EQ(frm->DBLookupSecretaria->currentText(), QStringLiteral("Saúde"));
+  const QString csv = destino.filePath(QStringLiteral("relacao.csv"));
+  caixas.answerFile(csv);
+  {
+    reports::teste::ExportaNaPrevia previa;
+    clica(frm->BitBtn1);
+    ASSERT_TRUE(previa.botao());
+  }
+  ASSERT_EQ(frm->sqlServidores.rowCount(), 6500 - 6500 / 7);
+  const auto ds = esperados(QStringLiteral("and efetivo_simnao = 'S' and idsecr = 2"), QStringLiteral("codigo"));
+  ASSERT_EQ(ds->rowCount(), frm->sqlServidores.rowCount());
+  confere(csv, *ds);
+}
+
+TEST_F(Exportacao, without_the_right_says_sem_acesso_and_writes_nothing) {
+  conceder(1, QStringLiteral("frmServidor"), {core::Acao::Abrir, core::Acao::Consulta});
+  test::MensagemRecorder mensagens;
+  mensagens.responder(test::MensagemRecorder::Resposta::BotaoPrincipal);
+  {
+    reports::teste::ExportaNaPrevia previa;
+    clica(frm->BitBtn1);
+    ASSERT_TRUE(previa.botao());
+  }
+  ASSERT_EQ(mensagens.mensagens().size(), 1u);
+  EXPECT_EQ(mensagens.mensagens()[0].titulo, QStringLiteral("Atenção"));
+  EXPECT_EQ(mensagens.mensagens()[0].texto, QStringLiteral("Sem Acesso."));
+  EXPECT_EQ(mensagens.mensagens()[0].botao, QStringLiteral("Ok"));
+  EXPECT_TRUE(caixas.prompts().empty()) << "no save dialog";
+  EXPECT_TRUE(QDir(destino.path()).isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "telas.h"
 
 #include "platform/report/engine/paint.h"
+#include "platform/report/preview/preview.h"
 #include "support/modal_helper.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
 
 namespace velorin::reports::teste {
 
@@ -17,6 +20,18 @@ void Impressos::instala(TImpressao& impressao) {
       [this](const report::PreparedReport& paginas, const QString&, QWidget*) { previas.push_back(paginas); });
   impressao.setDesigner([this](report::Report&, const QString& caminho, QWidget*) { designer << caminho; });
 }
+
+ExportaNaPrevia::ExportaNaPrevia() : m_modal(std::make_unique<test::ModalHelper>()) {
+  m_modal->then<report::PreviewDialog>([this](report::PreviewDialog* previa) {
+    m_abriu = true;
+    auto* b = previa->findChild<QToolButton*>(QStringLiteral("botao_exportar_dados"));
+    m_botao = b && b->isVisible() && b->text() == QStringLiteral("Exportar Dados");
+    if (m_botao) QTest::mouseClick(b, Qt::LeftButton);
+    previa->reject();
+  });
+}
+
+ExportaNaPrevia::~ExportaNaPrevia() = default;
 
 QString textoPdf(const report::PreparedReport& relatorio) {
   if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {

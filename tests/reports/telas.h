@@ -4,6 +4,7 @@
 #include "core/Udmdados.h"
 #include "platform/report/engine/prepared.h"
 #include "reports/impressao.h"
+#include "support/modal_helper.h"
 #include "support/modules.h"
 #include "support/prompt_recorder.h"
 
@@ -25,6 +26,33 @@ struct Impressos {
 // The text of a prepared report as its PDF reads (pdftotext -layout), page after page.
 QString textoPdf(const report::PreparedReport& relatorio);
 
+// The boxes recorded, and the file each save dialog proposed.
+class Caixas : public test::PromptRecorder {
+ public:
+  QString saveFileName(const QString& caption, const QString& directory, const QString& filter) override {
+    propostas << directory;
+    return PromptRecorder::saveFileName(caption, directory, filter);
+  }
+  QStringList propostas;
+};
+
+// Answers the engine's preview that the next print opens: "Exportar Dados" clicked when it is
+// there, then the window closed.
+class ExportaNaPrevia {
+ public:
+  ExportaNaPrevia();
+  ~ExportaNaPrevia();
+  ExportaNaPrevia(const ExportaNaPrevia&) = delete;
+  ExportaNaPrevia& operator=(const ExportaNaPrevia&) = delete;
+  bool abriu() const { return m_abriu; }   // the preview showed
+  bool botao() const { return m_botao; }   // with "Exportar Dados" in its tool bar
+
+ private:
+  std::unique_ptr<test::ModalHelper> m_modal;
+  bool m_abriu = false;
+  bool m_botao = false;
+};
+
 // A report screen's test: the modules on the test's database, a program folder of its own.
 class TelaTest : public test::ModulesTest {
  protected:
@@ -34,7 +62,7 @@ class TelaTest : public test::ModulesTest {
   QString modeloLocal(const char* arquivo) const { return pastaPrograma() + QLatin1Char('/') + QLatin1String(arquivo); }
   QString versaoDaLinha(int codigo);
 
-  test::PromptRecorder caixas;
+  Caixas caixas;
   Impressos impressos;
 };
 

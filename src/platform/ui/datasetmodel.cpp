@@ -2,8 +2,11 @@
 
 #include "platform/ui/guard.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -17,8 +20,14 @@ namespace velorin::ui {
 DatasetModel::DatasetModel(db::Dataset& dataset, std::vector<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), m_dataset(&dataset), m_columns(std::move(columns)) {
   m_fields.assign(m_columns.size(), Field{});
+  m_openedVersion = dataset.rowsVersion();
+  connect(&dataset, &db::Dataset::opened, this, [this] { m_openedVersion = m_dataset ? m_dataset->rowsVersion() : 0; });
   connect(&dataset, &db::Dataset::dataChanged, this, &DatasetModel::reload);
   reload();
+}
+
+bool DatasetModel::rowsAreTheStatements() const {
+  return m_dataset && m_dataset->isOpen() && m_dataset->rowsVersion() == m_openedVersion;
 }
 
 namespace {
@@ -328,6 +337,60 @@ void DatasetGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
 void DatasetGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableView::mouseDoubleClickEvent(event);
   Q_EMIT gridDoubleClicked();
+}
+
+QAction* DatasetGrid::enableExport(const QString& listName, std::function<bool()> gate) {
+  m_listName = listName;
+  m_exportGate = std::move(gate);
+  if (!m_exportAction) {
+    m_exportAction = new QAction(QStringLiteral("Exportar"), this);
+    m_exportAction->setObjectName(QStringLiteral("exportar"));
+    m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    // In the grid's window, whichever control has the focus, while the grid shows.
+    m_exportAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_exportAction);
+    connect(m_exportAction, &QAction::triggered, this, guard([this] { exportList(); }));
+  }
+  return m_exportAction;
+}
+
+void DatasetGrid::contextMenuEvent(QContextMenuEvent* event) {
+  if (!m_exportAction || contextMenuPolicy() != Qt::DefaultContextMenu) {
+    QTableView::contextMenuEvent(event);
+    return;
+  }
+  QMenu menu(this);
+  menu.addAction(m_exportAction);
+  menu.exec(event->globalPos());
+}
+
+std::vector<ExportField> DatasetGrid::exportFields() const {
+  std::vector<ExportField> out;
+  const auto& cols = m_model->columns();
+  const QHeaderView* header = horizontalHeader();
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int logical = header->logicalIndex(visual);
+    if (logical < 0 || logical >= static_cast<int>(cols.size()) || isColumnHidden(logical)) continue;
+    const GridColumn& c = cols[static_cast<size_t>(logical)];
+    out.push_back({.field = c.field, .title = c.title, .width = spreadsheetWidth(columnWidth(logical)), .format = c.format});
+  }
+  return out;
+}
+
+std::unique_ptr<exporting::RowSource> DatasetGrid::exportRows() const {
+  const db::Dataset& ds = *m_model->dataset();
+  return std::make_unique<DatasetRowSource>(ds, exportFields(),
+                                            DatasetRowSource::readingFor(ds, m_model->rowsAreTheStatements()));
+}
+
+void DatasetGrid::exportList() {
+  db::Dataset* ds = m_model->dataset();
+  if (!ds || (m_exportGate && !m_exportGate())) return;
+  ListExport list{.name = m_listName,
+                  .session = &ds->session(),
+                  .rows = [this] { return exportRows(); },
+                  .rowCount = ds->isOpen() ? ds->rowCount() : 0};
+  ui::exportList(window(), list);
 }
 
 }  // namespace velorin::ui

@@ -2,6 +2,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/ui/fieldformat.h"
+#include "platform/ui/listexport.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QPainter;
 
 namespace velorin::ui {
@@ -43,6 +45,9 @@ class DatasetModel : public QAbstractTableModel {
 
   db::Dataset* dataset() const { return m_dataset; }
   const std::vector<GridColumn>& columns() const { return m_columns; }
+  // The dataset's rows are all its statement's own: none was written or removed by the dataset
+  // since it was last opened.
+  bool rowsAreTheStatements() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -78,6 +83,7 @@ class DatasetModel : public QAbstractTableModel {
   std::vector<Field> m_fields;
   int m_rows = 0;
   mutable std::vector<Block> m_blocks;  // most recently used last
+  quint64 m_openedVersion = 0;          // the dataset's rows version when it was last opened
 };
 
 // A read-only grid over a dataset: whole-row selection, every other row shaded, no editing.
@@ -97,6 +103,20 @@ class DatasetGrid : public QTableView {
   // Typing in the grid does not jump to a matching row.
   void keyboardSearch(const QString&) override {}
 
+  // Offers "Exportar" (Ctrl+E while the grid shows, and its context menu): the list written as a
+  // spreadsheet named after `listName`, once `gate` lets it (the gate checks the screen's right
+  // and shows the refusal itself, answering false). A screen with a context menu of its own
+  // adds the action returned to it.
+  QAction* enableExport(const QString& listName, std::function<bool()> gate);
+  QAction* exportAction() const { return m_exportAction; }
+  // The columns the grid shows, in the order and at the widths it shows them.
+  std::vector<ExportField> exportFields() const;
+  // The rows as an export reads them (see DatasetRowSource): page by page from the server for
+  // a long list whose rows are all its statement's own, from the rows held otherwise.
+  std::unique_ptr<exporting::RowSource> exportRows() const;
+  // What "Exportar" does.
+  void exportList();
+
  Q_SIGNALS:
   // A double click anywhere in the grid, on a row or not.
   void gridDoubleClicked();
@@ -104,12 +124,16 @@ class DatasetGrid : public QTableView {
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void followDataset();
 
   DatasetModel* m_model;
   bool m_syncing = false;
+  QAction* m_exportAction = nullptr;
+  QString m_listName;
+  std::function<bool()> m_exportGate;
 };
 
 }  // namespace velorin::ui

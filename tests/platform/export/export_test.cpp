@@ -2,6 +2,7 @@
 // every kind of cell, the rows in order, the file's form, failures and cancelling that leave
 // nothing behind, and memory that does not grow with the rows.
 #include "platform/export/spreadsheet.h"
+#include "sheets.h"
 #include "platform/files/fileerror.h"
 #include "support/files.h"
 #include "support/qt_printers.h"
@@ -14,20 +15,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count of the heap in use (its allocator header is not shipped with GCC).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace ex = velorin::exporting;
 using ex::ColumnKind;
@@ -38,34 +32,8 @@ const ex::Format kFormats[] = {ex::Format::Csv, ex::Format::Xlsx};
 
 const char* nameOf(ex::Format f) { return f == ex::Format::Csv ? "csv" : "xlsx"; }
 
-// The Python that has openpyxl: Debian's own first, since another one may come first in PATH.
-QString python() {
-  static const QString found = [] {
-    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-      QProcess p;
-      p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-      if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return candidate;
-    }
-    return QString();
-  }();
-  return found;
-}
-
 // The file as the reader of tests/platform/export/read_sheet.py reads it.
-QJsonObject readBack(const char* kind, const QString& path) {
-  if (python().isEmpty()) {
-    ADD_FAILURE() << "no python3 with openpyxl (Debian package python3-openpyxl)";
-    return {};
-  }
-  QProcess p;
-  p.start(python(), {qEnvironmentVariable("VELORIN_SOURCE_DIR") + QStringLiteral("/tests/platform/export/read_sheet.py"),
-                     QString::fromLatin1(kind), path});
-  if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-    ADD_FAILURE() << "reading " << path.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-    return {};
-  }
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
+QJsonObject readBack(const char* kind, const QString& path) { return velorin::test::readSheet(kind, path); }
 
 QStringList fieldsOf(const QJsonArray& row) {
   QStringList out;
@@ -485,14 +453,7 @@ class GeneratedStaff : public ex::TextRowSource {
   qint64 m_row = 0;
 };
 
-long long heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#else
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<long long>(m.uordblks + m.hblkhd);
-#endif
-}
+using velorin::test::heapInUse;
 
 long long peakRss() {
   const QByteArray status = velorin::test::readFile(QStringLiteral("/proc/self/status"));

@@ -5,6 +5,7 @@
 #include "platform/report/preview/pageview.h"
 #include "platform/report/preview/print.h"
 #include "platform/ui/actions.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/prompts.h"
 
 #include <QAction>
@@ -134,6 +135,7 @@ QWidget* PreviewDialog::buildToolBar() {
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("barra"));
   auto* row = new QHBoxLayout(bar);
+  m_toolRow = row;
   row->setContentsMargins(4, 2, 4, 2);
   row->setSpacing(2);
   auto button = [&](QAction* a) {
@@ -173,6 +175,7 @@ QWidget* PreviewDialog::buildToolBar() {
   button(addAction(QStringLiteral("abrir"), QStringLiteral("Abrir"), QKeySequence::Open, &PreviewDialog::openSaved));
   button(addAction(QStringLiteral("salvar"), QStringLiteral("Salvar"), QKeySequence::Save, &PreviewDialog::saveAs));
   button(addAction(QStringLiteral("imprimir"), QStringLiteral("Imprimir"), QKeySequence::Print, &PreviewDialog::print));
+  m_exportAt = row->count();
   separator();
   m_findText = new QLineEdit(bar);
   m_findText->setObjectName(QStringLiteral("texto_localizar"));
@@ -204,6 +207,29 @@ QAction* PreviewDialog::addAction(const QString& name, const QString& text, cons
 }
 
 QAction* PreviewDialog::action(const QString& name) const { return ui::windowAction(this, name); }
+
+void PreviewDialog::setDataExport(DataExport exportData) {
+  const bool first = !m_dataExport;
+  m_dataExport = std::move(exportData);
+  if (!first || !m_dataExport) return;
+  QAction* a = addAction(QStringLiteral("exportar_dados"), QStringLiteral("Exportar Dados"),
+                         QKeySequence(Qt::CTRL | Qt::Key_E), &PreviewDialog::exportData);
+  auto* b = new QToolButton(m_toolRow->parentWidget());
+  b->setDefaultAction(a);
+  b->setObjectName(QStringLiteral("botao_exportar_dados"));
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  m_toolRow->insertWidget(m_exportAt, b);
+  b->show();  // the tool bar may be showing already
+  // Every button shows: the window is never narrower than its tool bar.
+  if (width() < layout()->minimumSize().width()) resize(layout()->minimumSize().width(), height());
+}
+
+void PreviewDialog::exportData() {
+  if (!m_dataExport) return;
+  ui::guarded([this] { m_dataExport(this); });
+}
 
 int PreviewDialog::currentPage() const { return m_view->currentPage() + 1; }
 int PreviewDialog::pageCount() const { return m_view->pageCount(); }
@@ -339,8 +365,10 @@ void PreviewDialog::help() {
                      "Ctrl + O\tAbrir um relatório salvo\n"
                      "Ctrl + S\tSalvar em PDF\n"
                      "Ctrl + P\tImprimir\n"
+                     "%1"
                      "F1\tAjuda\n"
-                     "Esc\tFechar"));
+                     "Esc\tFechar")
+          .arg(m_dataExport ? QStringLiteral("Ctrl + E\tExportar os dados para uma planilha\n") : QString()));
 }
 
 }  // namespace velorin::report

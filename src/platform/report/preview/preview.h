@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPrinter;
@@ -54,6 +55,11 @@ class PreviewDialog : public QDialog {
 
   QAction* action(const QString& name) const;  // by its object name, e.g. "salvar"
 
+  // Offers "Exportar Dados" (Ctrl+E) in the tool bar: the report's data written as a spreadsheet
+  // by `exportData`, which is given the preview window to show its boxes over.
+  using DataExport = std::function<void(QWidget* preview)>;
+  void setDataExport(DataExport exportData);
+
   // The folder the file dialogs open in: the one last used in this run while it exists, else
   // the user's documents folder.
   static QString lastFolder();
@@ -72,6 +78,7 @@ class PreviewDialog : public QDialog {
   void saveAs();
   void print();
   void find();  // the next hit of the find box's text
+  void exportData();
   void help();
   // Stops a running print or save first, then closes.
   void done(int result) override;
@@ -90,6 +97,9 @@ class PreviewDialog : public QDialog {
   PreviewPrompts m_prompts;
   PageView* m_view = nullptr;
   QSpinBox* m_pageBox = nullptr;
+  QHBoxLayout* m_toolRow = nullptr;
+  int m_exportAt = 0;  // where "Exportar Dados" goes in the tool bar
+  DataExport m_dataExport;
   QLabel* m_pageLabel = nullptr;
   QLineEdit* m_findText = nullptr;
   FindHit m_hit;

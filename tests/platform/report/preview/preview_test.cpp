@@ -226,6 +226,31 @@ TEST_F(Preview, every_button_shows_and_the_find_box_is_wide_enough_to_read) {
   EXPECT_GE(dialog->findEdit()->width(), dialog->findEdit()->fontMetrics().horizontalAdvance(name));
 }
 
+// "Exportar Dados" is in the tool bar only where the report's data can be exported; the button and
+// Ctrl+E hand the work over with the preview to show its boxes over, and the help lists the key.
+TEST_F(Preview, exportar_dados_shows_only_where_the_report_offers_its_data) {
+  EXPECT_EQ(dialog->findChild<QToolButton*>(QStringLiteral("botao_exportar_dados")), nullptr);
+  QTest::keyClick(dialog.get(), Qt::Key_F1);
+  ASSERT_EQ(rec.information.size(), 1);
+  EXPECT_FALSE(rec.information[0].contains(QStringLiteral("Exportar")));
+
+  std::vector<QWidget*> chamadas;
+  dialog->setDataExport([&](QWidget* janela) { chamadas.push_back(janela); });
+  auto* b = dialog->findChild<QToolButton*>(QStringLiteral("botao_exportar_dados"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->isVisible());
+  EXPECT_EQ(b->text(), QStringLiteral("Exportar Dados"));
+  const QRect inWindow(b->mapTo(dialog.get(), QPoint(0, 0)), b->size());
+  EXPECT_TRUE(dialog->rect().contains(inWindow));
+  QTest::mouseClick(b, Qt::LeftButton);
+  QTest::keyClick(dialog.get(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(chamadas, (std::vector<QWidget*>{dialog.get(), dialog.get()}));
+  QTest::keyClick(dialog.get(), Qt::Key_F1);
+  ASSERT_EQ(rec.information.size(), 2);
+  EXPECT_TRUE(rec.information[1].contains(QStringLiteral("Ctrl + E\tExportar os dados para uma planilha")));
+  EXPECT_TRUE(dialog->isVisible());
+}
+
 TEST(PreviewToolBar, stays_where_it_is_as_the_pages_change) {
   const PreparedReport report = prepareOnePerPage(1200);
   ASSERT_EQ(report.pageCount(), 1200);
