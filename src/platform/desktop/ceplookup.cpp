@@ -136,10 +136,18 @@ void CepLookup::start(const QString& typedCep) {
   const QUrl url = cepRequestUrl(m_template, m_digits);
   if (!url.isValid()) return finishLater({.status = CepResult::Status::AddressRefused});
 
+  m_redirectRefused = m_tooManyRedirects = false;
+  m_redirects = 0;
+  m_timedOut = false;
+  get(url);
+  m_deadline->start(m_options.timeoutMs);
+}
+
+void CepLookup::get(const QUrl& url) {
   QNetworkRequest request(url);
-  // Each redirect is checked against the same rule as the configured address.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setMaximumRedirectsAllowed(kMaxRedirects);
+  // Redirects are followed here, one reply each, so that each is checked against the same rule as
+  // the configured address and counted whatever the connection does in between.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setRawHeader("Accept", "application/json");
   // A compressed answer could swell past the limit before it is counted.
   request.setRawHeader("Accept-Encoding", "identity");
@@ -147,26 +155,12 @@ void CepLookup::start(const QString& typedCep) {
 
   m_body.clear();
   m_httpStatus = 0;
-  m_timedOut = m_tooLarge = m_redirectRefused = m_tooManyRedirects = false;
-  m_redirects = 0;
+  m_tooLarge = false;
   m_reply = m_manager->get(request);
   m_reply->setReadBufferSize(m_options.maxAnswerBytes + 1);
   connect(m_reply, &QNetworkReply::metaDataChanged, this, &CepLookup::readHeaders);
   connect(m_reply, &QNetworkReply::readyRead, this, &CepLookup::readAnswer);
-  connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& target) {
-    // Counted here: the reply's own limit is not kept for redirects it asks us to allow.
-    if (++m_redirects > kMaxRedirects) {
-      m_tooManyRedirects = true;
-      m_reply->abort();
-    } else if (isAllowedCepServiceUrl(m_reply->url().resolved(target))) {
-      Q_EMIT m_reply->redirectAllowed();
-    } else {
-      m_redirectRefused = true;
-      m_reply->abort();
-    }
-  });
   connect(m_reply, &QNetworkReply::finished, this, &CepLookup::replyFinished);
-  m_deadline->start(m_options.timeoutMs);
 }
 
 void CepLookup::abort() {
@@ -215,13 +209,30 @@ void CepLookup::replyFinished() {
   const QNetworkReply::NetworkError error = m_reply->error();
   if (error == QNetworkReply::NoError) readAnswer();
 
+  const QVariant target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+  if (!m_timedOut && m_httpStatus >= 300 && m_httpStatus < 400 && target.isValid()) {
+    const QUrl next = m_reply->url().resolved(target.toUrl());
+    if (++m_redirects > kMaxRedirects)
+      m_tooManyRedirects = true;
+    else if (!isAllowedCepServiceUrl(next))
+      m_redirectRefused = true;
+    else {
+      dropReply();
+      return get(next);
+    }
+  }
+
   CepResult result;
   result.httpStatus = m_httpStatus;
   using Status = CepResult::Status;
   if (m_redirectRefused)
     result.status = Status::RedirectRefused;
-  else if (m_tooManyRedirects || error == QNetworkReply::TooManyRedirectsError)
+  else if (m_tooManyRedirects)
     result.status = Status::TooManyRedirects;
+  else if (m_httpStatus >= 100 && m_httpStatus < 200)
+    // Ended before a final status came (the connection closed under a follow-up request): no
+    // answer, not an error answer.
+    result.status = Status::NoNetwork;
   else if (m_httpStatus != 0 && (m_httpStatus < 200 || m_httpStatus >= 300))
     result.status = Status::HttpError;
   else if (m_tooLarge)

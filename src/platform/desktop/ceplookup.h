@@ -83,6 +83,7 @@ class CepLookup : public QObject {
   void finished(const velorin::desktop::CepResult& result);
 
  private:
+  void get(const QUrl& url);
   void finishLater(CepResult result);
   void finish(const CepResult& result);
   void readHeaders();
