@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -81,6 +82,17 @@ TfrmAniversariantes::TfrmAniversariantes(QWidget* parent, const QString& pastaPr
       Impressao(core::Dmdados->DataBase, pastaPrograma, this) {
   setWindowTitle(QStringLiteral("Aniversariantes "));
   Impressao.setExportacao(QStringLiteral("Aniversariantes"), PermiteExportarServidores);
+  Impressao.setLeitura([this](const db::Dataset& linhas, core::Leitura tipo) {
+    QJsonObject filtros;
+    if (paginaAtiva() == 0) {
+      filtros.insert(QStringLiteral("data_inicial"), DataInicial->date().toString(Qt::ISODate));
+      filtros.insert(QStringLiteral("data_final"), Datafinal->date().toString(Qt::ISODate));
+      filtros.insert(QStringLiteral("ignorar_ano"), ckIgnorarAno->isChecked());
+    } else {
+      filtros.insert(QStringLiteral("aniversariantes_do_dia"), true);
+    }
+    core::RegistraLista(tipo, QStringLiteral("Aniversariantes"), linhas, filtros);
+  });
   resize(741, 471);
   ui::fillBackground(this, ui::kPaleYellow);
 

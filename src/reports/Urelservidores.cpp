@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +170,21 @@ TfrmRelServidor::TfrmRelServidor(QWidget* parent, const QString& pastaPrograma)
   BitBtn1->setDefault(false);
   connect(BitBtn1, &QPushButton::clicked, this, ui::guard([this] { BitBtn1Click(); }));
   Impressao.setExportacao(QStringLiteral("Relação de Servidores"), PermiteExportarServidores);
+  Impressao.setLeitura([this](const db::Dataset& linhas, core::Leitura tipo) {
+    const FiltroRelServidor f = Filtro();
+    QJsonObject filtros{{QStringLiteral("tipo"), ComboTipo->currentText()},
+                        {QStringLiteral("ordem"), f.ordemNome ? QStringLiteral("nome") : QStringLiteral("codigo")}};
+    const auto texto = [&filtros](const char* nome, const QString& valor) {
+      if (!valor.isEmpty()) filtros.insert(QLatin1String(nome), valor);
+    };
+    texto("portaria_nomeacao", f.portariaNomeacao);
+    texto("portaria_exoneracao", f.portariaExoneracao);
+    texto("contrato", f.contrato);
+    texto("matricula", f.matricula);
+    if (f.secretaria) filtros.insert(QStringLiteral("secretaria"), *f.secretaria);
+    if (f.setor) filtros.insert(QStringLiteral("setor"), *f.setor);
+    core::RegistraLista(tipo, QStringLiteral("Relação de Servidores"), linhas, filtros);
+  });
 }
 
 TfrmRelServidor::~TfrmRelServidor() = default;

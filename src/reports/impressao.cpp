@@ -27,7 +27,7 @@ bool PermiteExportarServidores() {
 }
 
 QByteArray ModeloPadrao(int codigo) {
-  for (const ModeloRelatorio& m : {kRelServidores, kFichaCad, kRelNiver}) {
+  for (const ModeloRelatorio& m : {kRelServidores, kFichaCad, kRelNiver, kRelTitular}) {
     if (m.codigo != codigo) continue;
     QFile f(QStringLiteral(":/templates/") + QLatin1String(m.arquivo));
     if (f.open(QIODevice::ReadOnly)) return f.readAll();
@@ -163,7 +163,7 @@ void TImpressao::ExportarDados(const db::Dataset& dados, QWidget* janela) {
         return std::make_unique<ui::DatasetRowSource>(dados, campos, ui::DatasetRowSource::readingFor(dados, true));
       },
       .rowCount = dados.isOpen() ? dados.rowCount() : 0};
-  ui::exportList(janela, lista);
+  if (ui::exportList(janela, lista) && m_leitura) m_leitura(dados, core::Leitura::RelatorioExportado);
 }
 
 void TImpressao::Imprimir(int codigo, const QString& arquivo, const db::Dataset& dados, ModoImpressao modo) {
@@ -179,6 +179,7 @@ void TImpressao::Imprimir(int codigo, const QString& arquivo, const db::Dataset&
     ~Fim() { exportar = {}; }
   } fim{m_exportar};
   if (m_permiteExportar) m_exportar = [this, &dados](QWidget* janela) { ExportarDados(dados, janela); };
+  if (m_leitura && modo == ModoImpressao::Visualizar) m_leitura(dados, core::Leitura::RelatorioImpresso);
   Imprimir(codigo, arquivo, fonte, modo);
 }
 

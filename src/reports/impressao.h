@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/trilha.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/report/engine/datasource.h"
@@ -21,6 +22,8 @@ struct ModeloRelatorio {
 inline constexpr ModeloRelatorio kRelServidores{1, "Relservidores.lrf"};
 inline constexpr ModeloRelatorio kFichaCad{2, "FichaCad.lrf"};
 inline constexpr ModeloRelatorio kRelNiver{3, "RelNiver.lrf"};
+// Everything kept about one servant and who read or changed it.
+inline constexpr ModeloRelatorio kRelTitular{4, "RelTitular.lrf"};
 
 // The template of a code as shipped with the program (empty for an unknown code).
 QByteArray ModeloPadrao(int codigo);
@@ -50,6 +53,11 @@ class TImpressao {
   // prints, in its order and with its titles, written as a spreadsheet proposed as `lista` and
   // the day, once `permite` lets it (it checks the right and shows the refusal itself).
   void setExportacao(QString lista, std::function<bool()> permite);
+  // Told of each preview of a screen's rows (RelatorioImpresso) and of each export of them
+  // whose file was written (RelatorioExportado): the read of the servants they hold.
+  void setLeitura(std::function<void(const db::Dataset& linhas, core::Leitura tipo)> registra) {
+    m_leitura = std::move(registra);
+  }
   // What "Exportar Dados" does with the rows being previewed.
   void ExportarDados(const db::Dataset& dados, QWidget* janela);
 
@@ -72,6 +80,7 @@ class TImpressao {
   Designer m_designer;
   QString m_lista;
   std::function<bool()> m_permiteExportar;
+  std::function<void(const db::Dataset&, core::Leitura)> m_leitura;
   std::function<void(QWidget*)> m_exportar;  // the rows being printed, while they are
 };
 

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <tuple>
+
 namespace velorin::reports::amostras {
 namespace {
 
@@ -55,6 +57,29 @@ report::TableDataSource aniversariantes() {
   for (int i = 1; i <= 8; ++i)
     src.addRow({i * 7, QString::fromUtf8(kNomes[i]), QStringLiteral("(31) 9%1-%2").arg(8800 + i * 13).arg(1000 + i * 97),
                 QDate(1970 + i * 3, 6, 9)});
+  return src;
+}
+
+report::TableDataSource titular() {
+  report::TableDataSource src({QStringLiteral("secao"), QStringLiteral("campo"), QStringLiteral("valor"),
+                               QStringLiteral("titular"), QStringLiteral("codigo")});
+  const QString nome = QStringLiteral("Maria das Graças Vasconcelos de Sá");
+  const std::vector<std::tuple<const char*, const char*, const char*>> linhas = {
+      {"1. Dados cadastrais de 1042 — Maria das Graças Vasconcelos de Sá", "nome", "Maria das Graças Vasconcelos de Sá"},
+      {"1. Dados cadastrais de 1042 — Maria das Graças Vasconcelos de Sá", "cnpjcpf", "123.456.789-09"},
+      {"1. Dados cadastrais de 1042 — Maria das Graças Vasconcelos de Sá", "imagem", "foto de 48213 bytes"},
+      {"1. Dados cadastrais de 1042 — Maria das Graças Vasconcelos de Sá", "endereco", "Rua das Acácias, 1200, apartamento 301, bloco B, Jardim Primavera"},
+      {"2. Documentos arquivados", "CERTIDÃO (NASCIMENTO) — certidao.pdf",
+       "de 12/03/2024; corredor 2, pasta 14, prateleira 3"},
+      {"3. Anotações", "15/03/2024 10:30", "Entregou a declaração de bens."},
+      {"4. Direitos de acesso", "frmServidor", "abrir, consulta"},
+      {"5. Registro de acessos e alterações", "15/03/2024 10:31:02 — JOÃO PEREIRA (RH-03)",
+       "Alteração servidores 1042: fone1: (31) 3333-1111 → (31) 98888-2222"},
+      {"5. Registro de acessos e alterações", "15/03/2024 10:29:40 — JOÃO PEREIRA (RH-03)",
+       "Cadastro aberto servidores 1042"},
+  };
+  for (const auto& [secao, campo, valor] : linhas)
+    src.addRow({QString::fromUtf8(secao), QString::fromUtf8(campo), QString::fromUtf8(valor), nome, 1042});
   return src;
 }
 

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace velorin::reports {
 namespace {
 
@@ -415,6 +417,21 @@ TEST_F(Exportacao, exportar_dados_writes_exactly_the_filtered_rows) {
   const auto ds = esperados(QStringLiteral("and idtipo_servidor = '2' and idsetor = 7"), QStringLiteral("nome"));
   ASSERT_EQ(ds->rowCount(), 2) << "precondition: Antônio and Célia";
   confere(csv, *ds);
+  // The preview and the export are each recorded as a read of the servants listed, with the filters.
+  const QString codigos = QStringLiteral("{%1,%2}").arg(std::min(ds->value(0, 0).toInt(), ds->value(1, 0).toInt()))
+                              .arg(std::max(ds->value(0, 0).toInt(), ds->value(1, 0).toInt()));
+  const db::Result lidas = sql(QStringLiteral("select acao, servidores::text, detalhes->>'lista', detalhes->>'linhas',\n"
+                                              "detalhes->'filtros'->>'setor', detalhes->'filtros'->>'ordem'\n"
+                                              "from auditoria.trilha where acao like 'relatorio%' order by id"));
+  ASSERT_EQ(lidas.rowCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(lidas.value(i, 0).toString(), i == 0 ? QStringLiteral("relatorio_impresso") : QStringLiteral("relatorio_exportado"));
+    EXPECT_EQ(lidas.value(i, 1).toString(), codigos);
+    EXPECT_EQ(lidas.value(i, 2).toString(), QStringLiteral("Relação de Servidores"));
+    EXPECT_EQ(lidas.value(i, 3).toString(), QStringLiteral("2"));
+    EXPECT_EQ(lidas.value(i, 4).toString(), QStringLiteral("7"));
+    EXPECT_EQ(lidas.value(i, 5).toString(), QStringLiteral("nome"));
+  }
 }
 
 // A list longer than a page is read again from the server page by page, with the same filters
@@ -456,6 +473,9 @@ TEST_F(Exportacao, without_the_right_says_sem_acesso_and_writes_nothing) {
   EXPECT_EQ(mensagens.mensagens()[0].botao, QStringLiteral("Ok"));
   EXPECT_TRUE(caixas.prompts().empty()) << "no save dialog";
   EXPECT_TRUE(QDir(destino.path()).isEmpty());
+  EXPECT_EQ(scalar(QStringLiteral("select string_agg(acao, ',') from auditoria.trilha where acao like 'relatorio%'")).toString(),
+            QStringLiteral("relatorio_impresso"))
+      << "the preview was seen; nothing was exported";
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ void PrintTo(const Shipped& s, std::ostream* os) { *os << s.name; }
 std::vector<Shipped> shipped() {
   return {{"staff_list", kRelServidores, [] { return amostras::servidores(60); }, 2},
           {"registration_sheet", kFichaCad, [] { return amostras::ficha(); }, 1},
-          {"birthday_list", kRelNiver, [] { return amostras::aniversariantes(); }, 1}};
+          {"birthday_list", kRelNiver, [] { return amostras::aniversariantes(); }, 1},
+          {"data_subject_report", kRelTitular, [] { return amostras::titular(); }, 1}};
 }
 
 report::PreparedReport prepare(const Shipped& s, report::TableDataSource& src) {

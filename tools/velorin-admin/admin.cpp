@@ -67,7 +67,7 @@ auto inTransaction(Session& s, F&& work) {
 // Adds the report rows that are missing; returns how many were added.
 int addReportRows(Session& s) {
   int added = 0;
-  for (int codigo = 1; codigo <= 3; ++codigo) {
+  for (int codigo = 1; codigo <= 4; ++codigo) {
     const db::Result r = s.exec(QStringLiteral("insert into relatorios (codigo, arquivo) values (:codigo, :arquivo)\n"
                                                "on conflict (codigo) do nothing"),
                                 {{QStringLiteral("CODIGO"), Param::integer(codigo)},
@@ -118,8 +118,8 @@ const QStringList& actionNames() {
 }
 
 QByteArray shippedTemplate(int codigo) {
-  static const char* const files[] = {"Relservidores.lrf", "FichaCad.lrf", "RelNiver.lrf"};
-  if (codigo < 1 || codigo > 3) return {};
+  static const char* const files[] = {"Relservidores.lrf", "FichaCad.lrf", "RelNiver.lrf", "RelTitular.lrf"};
+  if (codigo < 1 || codigo > 4) return {};
   QFile f(QStringLiteral(":/templates/") + QLatin1String(files[codigo - 1]));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();

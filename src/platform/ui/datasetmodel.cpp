@@ -390,7 +390,7 @@ void DatasetGrid::exportList() {
                   .session = &ds->session(),
                   .rows = [this] { return exportRows(); },
                   .rowCount = ds->isOpen() ? ds->rowCount() : 0};
-  ui::exportList(window(), list);
+  if (ui::exportList(window(), list) && m_exportRecorder) m_exportRecorder(*ds);
 }
 
 }  // namespace velorin::ui

@@ -108,6 +108,8 @@ class DatasetGrid : public QTableView {
   // and shows the refusal itself, answering false). A screen with a context menu of its own
   // adds the action returned to it.
   QAction* enableExport(const QString& listName, std::function<bool()> gate);
+  // Told of each export once its file is written whole, with the rows it holds.
+  void setExportRecorder(std::function<void(const db::Dataset& rows)> recorder) { m_exportRecorder = std::move(recorder); }
   QAction* exportAction() const { return m_exportAction; }
   // The columns the grid shows, in the order and at the widths it shows them.
   std::vector<ExportField> exportFields() const;
@@ -134,6 +136,7 @@ class DatasetGrid : public QTableView {
   QAction* m_exportAction = nullptr;
   QString m_listName;
   std::function<bool()> m_exportGate;
+  std::function<void(const db::Dataset&)> m_exportRecorder;
 };
 
 }  // namespace velorin::ui
