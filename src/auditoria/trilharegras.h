@@ -25,11 +25,11 @@ QString NomeAcao(const QString& acao);
 // What the screen asks of the trail: a period of days (both included), and optionally one
 // servant (the events about them, a list that held them included), one clerk, one kind.
 struct FiltroTrilha {
-  QDate de;
-  QDate ate;
-  std::optional<qint32> servidor;
-  std::optional<qint32> usuario;
-  QString acao;
+  QDate de{};
+  QDate ate{};
+  std::optional<qint32> servidor{};
+  std::optional<qint32> usuario{};
+  QString acao{};
 };
 
 // Where a page starts: the last event of the page before it (newest first).
