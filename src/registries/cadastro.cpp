@@ -6,6 +6,7 @@
 #include "platform/db/namesearch.h"
 #include "platform/desktop/clock.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/keypreview.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/searchkeys.h"
@@ -68,6 +69,9 @@ QLineEdit* campo(QWidget* parent, const QRect& r, bool cinza) {
   if (cinza) {
     e->setEnabled(false);
     e->setStyleSheet(QStringLiteral("background-color: #D4D0C8; color: black;"));
+  } else {
+    // A tab, a line break or a NUL pasted in is no part of a name, nor of a search for one.
+    ui::keepPlainText(e);
   }
   return e;
 }

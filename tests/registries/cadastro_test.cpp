@@ -890,6 +890,26 @@ TEST_F(Cadastro, names_are_stored_as_typed_and_found_by_the_same_text) {
   EXPECT_EQ(contar(QStringLiteral("cargo")), nomes.size()) << "each stored once";
 }
 
+// Pasted text: a tab or a line break becomes a blank, a NUL goes; the name is stored and found
+// without them, never refused by the server.
+TEST_F(Cadastro, control_characters_pasted_into_the_name_or_the_search_never_reach_the_server) {
+  conceder(QStringLiteral("frmCargo"));
+  abrir(std::make_unique<registries::TfrmCargo>());
+  clicar(frm->btNovo);
+  frm->DBEditNome->setFocus();
+  frm->DBEditNome->insert(QStringLiteral("AUX\tDE\nSERVI%1OS").arg(QChar(u'\0')));
+  EXPECT_EQ(frm->DBEditNome->text(), QStringLiteral("AUX DE SERVIOS"));
+  tecla(Qt::Key_F2);
+  const int codigo = frm->DBEditCodigo->text().toInt();
+  ASSERT_GT(codigo, 0);
+  EXPECT_EQ(nomeGravado(QStringLiteral("cargo"), codigo).toString(), QStringLiteral("AUX DE SERVIOS"));
+  tecla(Qt::Key_F4);
+  frm->EditCon->setFocus();
+  frm->EditCon->insert(QStringLiteral("SERVI%1OS\n").arg(QChar(u'\0')));
+  EXPECT_EQ(frm->EditCon->text(), QStringLiteral("SERVIOS "));
+  EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Dados Salvos com Sucesso.")});
+}
+
 TEST_F(Cadastro, a_refused_save_keeps_what_was_typed_for_another_try) {
   sql(QStringLiteral("alter table cargo add constraint cargo_nome_recusado check (nome <> 'RECUSADO')"));
   conceder(QStringLiteral("frmCargo"));
