@@ -21,6 +21,7 @@ struct ModeloRelatorio {
 inline constexpr ModeloRelatorio kRelServidores{1, "Relservidores.lrf"};
 inline constexpr ModeloRelatorio kFichaCad{2, "FichaCad.lrf"};
 inline constexpr ModeloRelatorio kRelNiver{3, "RelNiver.lrf"};
+inline constexpr ModeloRelatorio kRelDocsVencer{5, "RelDocsVencer.lrf"};
 
 // The template of a code as shipped with the program (empty for an unknown code).
 QByteArray ModeloPadrao(int codigo);
