@@ -118,6 +118,9 @@ TEST_F(DocsVencer, opens_on_today_to_30_days_on_with_an_empty_list) {
   EXPECT_EQ(titulos, (QStringList{QStringLiteral("Código"), QStringLiteral("Servidor"), QStringLiteral("Documento"),
                                   QStringLiteral("Corredor"), QStringLiteral("Pasta"), QStringLiteral("Prateleira"),
                                   QStringLiteral("Validade")}));
+  // VELORIN_SHOTS=<folder> keeps a picture.
+  if (const QString fotos = qEnvironmentVariable("VELORIN_SHOTS"); !fotos.isEmpty())
+    frm->grab().save(fotos + QStringLiteral("/documentos-a-vencer.png"));
   for (QWidget* w : frm->findChildren<QWidget*>()) {
     if (!w->isVisible()) continue;
     EXPECT_TRUE(frm->rect().contains(QRect(w->mapTo(frm.get(), QPoint()), w->size()))) << w->objectName().toStdString();
