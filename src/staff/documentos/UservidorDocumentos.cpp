@@ -82,7 +82,8 @@ QLabel* amostra(QWidget* parent, const QColor& cor) {
 
 }  // namespace
 
-TfrmValidade::TfrmValidade(const QDate& validade, QWidget* parent) : QDialog(parent) {
+TfrmValidade::TfrmValidade(const QDate& validade, std::function<void(const QDate&)> grava, QWidget* parent)
+    : QDialog(parent) {
   setObjectName(QStringLiteral("frmValidade"));
   setWindowTitle(QStringLiteral("Alterar Validade"));
   auto* lbValidade = new QLabel(kValidade, this);
@@ -101,7 +102,10 @@ TfrmValidade::TfrmValidade(const QDate& validade, QWidget* parent) : QDialog(par
   coluna->addWidget(lbValidade);
   coluna->addWidget(EditValidade);
   coluna->addWidget(botoes);
-  connect(botoes, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(botoes, &QDialogButtonBox::accepted, this, ui::guard([this, grava = std::move(grava)] {
+            grava(EditValidade->date());
+            accept();
+          }));
   connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
   EditValidade->setFocus();
 }
@@ -501,9 +505,11 @@ void TPaginaDocs::AlterarValidadeClick() {
     ui::notice(kNenhumSelecionado);
     return;
   }
-  TfrmValidade dialogo(m_validades.value(idgeral), window());
+  bool gravado = false;
+  TfrmValidade dialogo(
+      m_validades.value(idgeral),
+      [&](const QDate& dia) { gravado = GravaValidade(sqlcondoc->session(), idgeral, dia); }, window());
   if (desktop::execModal(dialogo) != QDialog::Accepted) return;
-  const bool gravado = GravaValidade(sqlcondoc->session(), idgeral, dialogo.EditValidade->date());
   ListaDocumentos(btEditNome->text());
   if (!gravado) {
     ui::notice(kNaoExiste);

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QFrame;
 class QLabel;
@@ -33,11 +35,12 @@ class TServidorDados;
 inline const QColor CorVencido(255, 0, 0);
 inline const QColor CorAVencer(255, 191, 0);
 
-// "Alterar Validade": the day a filed document stops being valid, or none.
+// "Alterar Validade": the day a filed document stops being valid, or none. "Salvar" hands the
+// day to `grava` and closes once it is stored; a failure keeps the dialog open with what was typed.
 class TfrmValidade : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmValidade(const QDate& validade, QWidget* parent = nullptr);
+  TfrmValidade(const QDate& validade, std::function<void(const QDate&)> grava, QWidget* parent = nullptr);
   ui::DateBox* EditValidade;
   QPushButton* btSalvar;
   QPushButton* btCancelar;

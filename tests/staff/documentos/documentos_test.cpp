@@ -1015,6 +1015,26 @@ TEST_F(Validades, alterar_validade_sets_and_clears_the_day) {
   EXPECT_TRUE(avisos().isEmpty()) << avisos().join(QLatin1Char('|')).toStdString();
 }
 
+TEST_F(Validades, alterar_validade_that_fails_keeps_the_dialog_and_the_day_typed) {
+  const int id = documento(maria, QStringLiteral("CNH"));
+  pesquisar(QString());
+  bool aberto = false;
+  QDate digitada;
+  alterarValidade(0, [&](staff::TfrmValidade* f) {
+    digitaData(f->EditValidade, QStringLiteral("01042026"));
+    sql(QStringLiteral("alter table docs rename column validade to validade_fora"));
+    QTest::mouseClick(f->btSalvar, Qt::LeftButton);
+    aberto = f->isVisible();
+    digitada = f->EditValidade->date();
+    sql(QStringLiteral("alter table docs rename column validade_fora to validade"));
+    QTest::mouseClick(f->btSalvar, Qt::LeftButton);  // the server well again
+  });
+  EXPECT_TRUE(aberto) << "a failed write leaves the dialog open";
+  EXPECT_EQ(digitada, QDate(2026, 4, 1)) << "with the day typed";
+  ASSERT_EQ(dialogos.tipos(), std::vector<Kind>{Kind::Error});
+  EXPECT_EQ(validade(id).toDate(), QDate(2026, 4, 1));
+}
+
 TEST_F(Validades, alterar_validade_on_an_empty_list_says_so) {
   pesquisar(QString());
   alterarValidade(-1, nullptr);
