@@ -27,7 +27,7 @@ bool PermiteExportarServidores() {
 }
 
 QByteArray ModeloPadrao(int codigo) {
-  for (const ModeloRelatorio& m : {kRelServidores, kFichaCad, kRelNiver, kRelTitular}) {
+  for (const ModeloRelatorio& m : {kRelServidores, kFichaCad, kRelNiver, kRelTitular, kRelDocsVencer}) {
     if (m.codigo != codigo) continue;
     QFile f(QStringLiteral(":/templates/") + QLatin1String(m.arquivo));
     if (f.open(QIODevice::ReadOnly)) return f.readAll();

@@ -24,6 +24,7 @@ inline constexpr ModeloRelatorio kFichaCad{2, "FichaCad.lrf"};
 inline constexpr ModeloRelatorio kRelNiver{3, "RelNiver.lrf"};
 // Everything kept about one servant and who read or changed it.
 inline constexpr ModeloRelatorio kRelTitular{4, "RelTitular.lrf"};
+inline constexpr ModeloRelatorio kRelDocsVencer{5, "RelDocsVencer.lrf"};
 
 // The template of a code as shipped with the program (empty for an unknown code).
 QByteArray ModeloPadrao(int codigo);

@@ -1,9 +1,11 @@
 #include "shell/UPrincipal.h"
 
+#include "auditoria/auditoria.h"
 #include "core/UdmControle.h"
 #include "core/configuracao.h"
 #include "core/Udmdados.h"
 #include "core/sessao.h"
+#include "platform/db/dberror.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/termination.h"
 #include "platform/ui/guard.h"
@@ -15,6 +17,7 @@
 #include "registries/usetor.h"
 #include "registries/utipodoc.h"
 #include "reports/UconrelAniversa.h"
+#include "reports/UconrelDocsVencer.h"
 #include "reports/Urelservidores.h"
 #include "shell/figuras.h"
 
@@ -29,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -216,9 +220,21 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
   btRelFuncionario1 = botaoPagina(rel, QStringLiteral("btRelFuncionario1"), QStringLiteral("Secretárias"), 264, 8,
                                   figuras::Secretarias());
   btRelFuncionario1->hide();
+  // In the place of the hidden one.
+  btRelDocsVencer = botaoPagina(rel, QStringLiteral("btRelDocsVencer"), QStringLiteral("Documentos a Vencer"), 264, 8,
+                                figuras::TipoDoc());
+  btRelDocsVencer->setToolTip(QStringLiteral("Documentos arquivados que vencem em breve ou já venceram"));
+  // The longest caption of the page: a size of the narrow face at which it fits the button.
+  for (QFont f = btRelDocsVencer->font(); btRelDocsVencer->sizeHint().width() > btRelDocsVencer->width() && f.pixelSize() > 8;) {
+    f.setPixelSize(f.pixelSize() - 1);
+    btRelDocsVencer->setFont(f);
+  }
 
   btSolicitarSuporte = botaoPagina(ScrollBoxServico->conteudo(), QStringLiteral("btSolicitarSuporte"),
                                    QStringLiteral("Solicitar Suporte"), 16, 16, figuras::Suporte());
+  btAuditoria = botaoPagina(ScrollBoxServico->conteudo(), QStringLiteral("btAuditoria"), QStringLiteral("Auditoria"), 144,
+                            16, figuras::Auditoria());
+  btAuditoria->setToolTip(QStringLiteral("Quem leu e quem alterou os dados dos servidores"));
 
   // Status strip: its picture covers the strip's own caption.
   PanelInferior = new QLabel(QStringLiteral("Orvane Inteligência Hospitalar"), centro);
@@ -253,6 +269,12 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
                 ui::arialNarrowFont(12));
   lbData = rotulo(PanelInferior, QStringLiteral("lbData"), QString(), QRect(840, 5, 65, 15), ui::kMaroon,
                   ui::arialNarrowFont(13));
+  lbVencimentos = rotulo(PanelInferior, QStringLiteral("lbVencimentos"), QString(), QRect(445, 2, 300, 17), ui::kMaroon,
+                         ui::arialNarrowFont(13));
+  lbVencimentos->setCursor(Qt::PointingHandCursor);
+  lbVencimentos->setToolTip(QStringLiteral("Abrir Documentos a Vencer"));
+  lbVencimentos->installEventFilter(this);
+  lbVencimentos->hide();
 
   TimerHora.setInterval(1000);
   TimerLetreiro.setInterval(600);
@@ -300,7 +322,9 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
   ligar(btTipoDoc, &Tfrmprincipal::btTipoDocClick);
   ligar(btRelPacientes1, &Tfrmprincipal::btRelPacientes1Click);
   ligar(btRelAniversariantes, &Tfrmprincipal::btRelAniversariantesClick);
+  ligar(btRelDocsVencer, &Tfrmprincipal::btRelDocsVencerClick);
   ligar(btSolicitarSuporte, &Tfrmprincipal::btSolicitarSuporteClick);
+  ligar(btAuditoria, &Tfrmprincipal::btAuditoriaClick);
   btServicos->installEventFilter(this);
 
   const auto ligarMenu = [this](QAction* a, void (Tfrmprincipal::*handler)()) {
@@ -343,6 +367,7 @@ void Tfrmprincipal::FormShow() {
 
   lbData->setText(desktop::localTime().toString(QStringLiteral("hh:mm:ss")));
   lbSemana->setText(TextoDataServidor(core::DataServidor));
+  AtualizarVencimentos();
 
   lbLetriro->setText(TextoLetreiro);
   lbLetriro->adjustSize();
@@ -369,6 +394,22 @@ void Tfrmprincipal::FormActivate() {
   setWindowTitle(QStringLiteral("VELORIN | MENU"));
   AtualizarRotulos();
   lbIP->clear();
+  // Back from a screen that may have changed a validity.
+  if (m_mostrada) AtualizarVencimentos();
+}
+
+void Tfrmprincipal::AtualizarVencimentos() {
+  // A hint, never a question: without the right, or when the server cannot tell, it is not shown.
+  int n = 0;
+  try {
+    if (core::DmControle && core::Dmdados && core::DmControle->VerificaAcesso(reports::TelaDocsVencer, core::Acao::Abrir))
+      n = reports::ContaDocsVencer(core::Dmdados->DataBase, desktop::localDate());
+  } catch (const db::DbError&) {
+    n = 0;
+  }
+  lbVencimentos->setText(n > 0 ? QStringLiteral("%1 documentos vencem em %2 dias").arg(n).arg(reports::DiasDocsVencer)
+                               : QString());
+  lbVencimentos->setVisible(n > 0);
 }
 
 void Tfrmprincipal::AtualizarRotulos() {
@@ -389,6 +430,9 @@ void Tfrmprincipal::closeEvent(QCloseEvent* event) {
 
 bool Tfrmprincipal::eventFilter(QObject* watched, QEvent* event) {
   if (watched == btServicos && event->type() == QEvent::Enter) ui::guarded([this] { btServicosMouseEnter(); });
+  if (watched == lbVencimentos && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    ui::guarded([this] { btRelDocsVencerClick(); });
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -481,6 +525,21 @@ void Tfrmprincipal::btRelAniversariantesClick() {
   desktop::execModal(aniversariantes);
 }
 
+void Tfrmprincipal::btAuditoriaClick() {
+  if (!core::Permite(auditoria::TelaAuditoria, core::Acao::Abrir)) return;
+  auditoria::TfrmAuditoria trilha(this);
+  desktop::execModal(trilha);
+}
+
+void Tfrmprincipal::btRelDocsVencerClick() {
+  if (!core::Permite(reports::TelaDocsVencer, core::Acao::Abrir)) return;
+  {
+    reports::TfrmDocsVencer documentos(this);
+    desktop::execModal(documentos);
+  }
+  AtualizarVencimentos();
+}
+
 void Tfrmprincipal::btTrocarUsuarioClick() {
   // The screens open beside the main window (staff records) close before the login shows.
   QList<QPointer<QWidget>> abertas;
@@ -493,6 +552,7 @@ void Tfrmprincipal::btTrocarUsuarioClick() {
     if (w) w->close();
   core::Dmdados->TrocarUsuario();
   AtualizarRotulos();
+  AtualizarVencimentos();
 }
 
 void Tfrmprincipal::MenuItem6Click() {

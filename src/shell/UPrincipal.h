@@ -78,7 +78,9 @@ class Tfrmprincipal : public QMainWindow {
   QToolButton* btRelPacientes1;
   QToolButton* btRelAniversariantes;
   QToolButton* btRelFuncionario1;
+  QToolButton* btRelDocsVencer;
   QToolButton* btSolicitarSuporte;
+  QToolButton* btAuditoria;  // "Auditoria": the audit trail
   // Status strip.
   QLabel* PanelInferior;
   QLabel* lbSemana;
@@ -88,6 +90,7 @@ class Tfrmprincipal : public QMainWindow {
   QLabel* lbRede;
   QLabel* lbIP;
   QLabel* lbData;
+  QLabel* lbVencimentos;  // "N documentos vencem em 30 dias"; a click opens the list
   QTimer TimerHora;
   QTimer TimerLetreiro;
   // System menu.
@@ -134,7 +137,9 @@ class Tfrmprincipal : public QMainWindow {
   void btTipoDocClick();
   void btRelPacientes1Click();
   void btRelAniversariantesClick();
+  void btRelDocsVencerClick();
   void btSolicitarSuporteClick();
+  void btAuditoriaClick();
   void TimerHoraTimer();
   void TimerLetreiroTimer();
   void MenuItem6Click();
@@ -146,6 +151,8 @@ class Tfrmprincipal : public QMainWindow {
   void Rolar(int pixels);
   void AniversariantesDoDia();
   void AtualizarRotulos();
+  // The status line of the documents about to expire, for a user who may open their list.
+  void AtualizarVencimentos();
   bool BaixarSuporte(const QString& programa, const QString& endereco, const QString& resumo, qint64 tamanhoMaximo);
   // Writes a command file with the text built (a path refused by the builder is told to the
   // user and nothing is written) and starts it without waiting.

@@ -147,6 +147,18 @@ QIcon Secretarias() {
   });
 }
 
+QIcon Auditoria() {
+  return pintar([](QPainter& p) {
+    folha(p, QRectF(6, 4, 28, 38), kAzul);
+    p.setPen(QPen(kLaranja, 2.5, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(11, 13 + i * 7), QPointF(27, 13 + i * 7));
+    p.setPen(QPen(QColor(60, 60, 60), 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(QColor(255, 255, 255, 170));
+    p.drawEllipse(QPointF(30, 30), 8, 8);
+    p.drawLine(QPointF(36, 36), QPointF(43, 43));
+  });
+}
+
 QIcon Suporte() {
   return pintar([](QPainter& p) {
     p.setPen(QPen(kAzul, 4, Qt::SolidLine, Qt::RoundCap));

@@ -15,6 +15,7 @@ QIcon TipoDoc();
 QIcon RelServidores();
 QIcon Aniversariantes();
 QIcon Secretarias();
+QIcon Auditoria();
 QIcon Suporte();
 QIcon Menu();
 QIcon TrocarUsuario();

@@ -23,7 +23,7 @@ TEST(AdminInit, creates_schema_once_and_refuses_a_foreign_database) {
   TestDatabase empty(true);
   auto s = empty.connect();
   EXPECT_EQ(admin::initDatabase(*s), admin::InitOutcome::Created);
-  EXPECT_EQ(s->exec(QStringLiteral("select count(*) from relatorios")).value(0, 0).toInt(), 4);
+  EXPECT_EQ(s->exec(QStringLiteral("select count(*) from relatorios")).value(0, 0).toInt(), 5);
   EXPECT_EQ(admin::initDatabase(*s), admin::InitOutcome::AlreadyCreated);
   s->exec(QStringLiteral("delete from relatorios where codigo = 2"));
   EXPECT_EQ(admin::initDatabase(*s), admin::InitOutcome::RowsAdded);
@@ -214,7 +214,7 @@ TEST(AdminCommand, takes_the_server_list_of_velorin_ini_and_names_its_tls_settin
                   &erro),
             0)
       << erro.toStdString();
-  EXPECT_EQ(empty.connect()->exec(QStringLiteral("select count(*) from relatorios")).value(0, 0).toInt(), 4);
+  EXPECT_EQ(empty.connect()->exec(QStringLiteral("select count(*) from relatorios")).value(0, 0).toInt(), 5);
 
   EXPECT_NE(rodar(QStringLiteral("Host=%1\nPort=%2\nDatabase=%3\nUser=%4\nSslMode=require\n")
                       .arg(cluster.host)

@@ -49,21 +49,22 @@ TEST_F(AdminUpgrade, brings_the_previous_schema_to_what_init_creates_keeping_eve
   const admin::UpgradeOutcome o = admin::upgradeDatabase(*s);
   EXPECT_EQ(o.from, 1);
   EXPECT_EQ(o.to, admin::kSchemaVersion);
-  // The reports shipped since the previous version are added; the previous three kept.
-  EXPECT_EQ(o.reportRowsAdded, scalarInt(*s, QStringLiteral("select count(*) from relatorios where codigo > 3")));
-  EXPECT_GT(o.reportRowsAdded, 0);
+  EXPECT_EQ(o.reportRowsAdded, 2) << "the data-subject report and the documents about to expire";
+  EXPECT_EQ(scalarInt(*s, QStringLiteral("select count(*) from relatorios where codigo in (4, 5) and length(arquivo) > 0")), 2);
   EXPECT_TRUE(o.changed());
   EXPECT_EQ(admin::schemaVersion(*s), admin::kSchemaVersion);
-  // Every row as it was, over the columns it had; the new column empty.
+  // Every row as it was, over the columns it had (beside the template rows added); the new column
+  // empty.
   test::Linhas mantidas = antes;
   for (QString& select : mantidas.colunas)
-    if (select.endsWith(QLatin1String(" from relatorios"))) select += QStringLiteral(" where codigo <= 3");
+    if (select.endsWith(QStringLiteral(" from relatorios"))) select += QStringLiteral(" where codigo <= 3");
   EXPECT_EQ(test::digestos(*s, mantidas), antes.digestos);
   EXPECT_EQ(scalarInt(*s, QStringLiteral("select count(*) from docs where validade is not null")), 0);
-  // Upgrading wrote nothing about the rows it kept: only the reports it added.
-  EXPECT_EQ(scalarInt(*s, QStringLiteral("select count(*) from auditoria.eventos\n"
-                                         "where not (tabela = 'relatorios' and acao = 'insert' and chave > 3)")),
-            0);
+  // Upgrading wrote nothing about the rows it kept; the rows it added are told as added.
+  EXPECT_EQ(scalarInt(*s, QStringLiteral("select count(*) from auditoria.eventos where tabela <> 'relatorios'")), 0);
+  EXPECT_EQ(scalarInt(*s, QStringLiteral("select count(*) from auditoria.eventos where tabela = 'relatorios'"
+                                         " and acao = 'insert' and chave in (4, 5)")),
+            2);
 
   // The same schema as init makes on an empty database, owners, rights and triggers included.
   TestDatabase novo(true);
@@ -101,8 +102,8 @@ TEST_F(AdminUpgrade, the_previous_programs_statements_keep_working) {
   EXPECT_EQ(s->exec(QStringLiteral("select * from docs where idgeral = :d"), {{QStringLiteral("D"), Param::integer(doc)}})
                 .rowCount(),
             1);
-  EXPECT_EQ(scalarInt(*s, QStringLiteral("select count(*) from auditoria.eventos where usuario is null and acao = 'insert'\n"
-                                         "and tabela in ('servidores', 'docs')")),
+  EXPECT_EQ(scalarInt(*s, QStringLiteral("select count(*) from auditoria.eventos where usuario is null and acao = 'insert'"
+                                         " and tabela in ('servidores', 'docs')")),
             2);
 }
 
@@ -136,6 +137,7 @@ TEST_F(AdminUpgrade, refuses_what_is_not_a_velorin_database_and_a_newer_schema_c
   TestDatabase futuro;
   auto s = futuro.connect();
   s->exec(QStringLiteral("insert into velorin_versao (versao) values (%1)").arg(admin::kSchemaVersion + 1));
+  const int relatorios = scalarInt(*s, QStringLiteral("select count(*) from relatorios"));
   s->exec(QStringLiteral("delete from relatorios where codigo = 3"));
   try {
     admin::upgradeDatabase(*s);
@@ -146,7 +148,7 @@ TEST_F(AdminUpgrade, refuses_what_is_not_a_velorin_database_and_a_newer_schema_c
                                   .arg(admin::kSchemaVersion + 1)
                                   .arg(admin::kSchemaVersion));
   }
-  EXPECT_EQ(scalarInt(*s, QStringLiteral("select count(*) from relatorios")), 3);
+  EXPECT_EQ(scalarInt(*s, QStringLiteral("select count(*) from relatorios")), relatorios - 1);
 }
 
 // The commands as the administrator runs them: each says what it did, once.

@@ -6,6 +6,9 @@
 #include "core/sessao.h"
 #include "platform/desktop/termination.h"
 #include "reports/UconrelAniversa.h"
+#include "reports/UconrelDocsVencer.h"
+#include "auditoria/auditoria.h"
+#include "platform/ui/datebox.h"
 #include "reports/Urelservidores.h"
 #include "shell/UPrincipal.h"
 #include "shell/ferramentas.h"
@@ -538,6 +541,128 @@ TEST_F(PrincipalTest, a_wrong_password_while_switching_users_ends_the_program) {
   EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Usuário ou Senha Invalído.")});
   EXPECT_TRUE(desktop::terminationRequested());
   EXPECT_FALSE(core::DadosUsuario.Logado);
+}
+
+// ---- documents about to expire ------------------------------------------------------------------
+
+TEST_F(PrincipalTest, documentos_a_vencer_opens_only_with_its_right) {
+  mostrar();
+  clicar(frm->btRelatorio);
+  ASSERT_EQ(frm->btRelDocsVencer->text(), QStringLiteral("Documentos a Vencer"));
+  EXPECT_GE(frm->btRelDocsVencer->width(), frm->btRelDocsVencer->sizeHint().width()) << "the caption fits";
+  EXPECT_EQ(frm->btRelDocsVencer->geometry(), QRect(264, 8, 110, 100));
+  {
+    FechaModais modais;
+    permitir(ana, QStringLiteral("frmDocsvencer"));  // another screen name: case counts
+    clicar(frm->btRelDocsVencer);
+    ASSERT_EQ(mensagens.mensagens().size(), 1u);
+    EXPECT_EQ(mensagens.mensagens()[0].texto, QStringLiteral("Sem Acesso."));
+    EXPECT_TRUE(modais.abertas.isEmpty()) << ::testing::PrintToString(modais.abertas);
+  }
+  permitir(ana, QStringLiteral("frmDocsVencer"));
+  mensagens.clear();
+  ModalHelper modal;
+  bool periodo = false;
+  modal.then<velorin::reports::TfrmDocsVencer>([&](velorin::reports::TfrmDocsVencer* r) {
+    periodo = r->DataInicial->date() == kInicio && r->Datafinal->date() == kInicio.addDays(30);
+    r->done(QDialog::Rejected);
+  });
+  clicar(frm->btRelDocsVencer);
+  EXPECT_TRUE(modal.waitDone());
+  EXPECT_TRUE(periodo) << "today, by the workstation's clock, to 30 days on";
+  EXPECT_TRUE(mensagens.mensagens().empty());
+}
+
+// ---- the audit trail ---------------------------------------------------------------------------
+
+TEST_F(PrincipalTest, auditoria_on_the_services_page_opens_only_with_its_right) {
+  mostrar();
+  QTest::mouseMove(frm->btServicos);
+  ASSERT_TRUE(waitFor([&] { return frm->btAuditoria->isVisible(); }));
+  EXPECT_EQ(frm->btAuditoria->text(), QStringLiteral("Auditoria"));
+  {
+    FechaModais modais;
+    clicar(frm->btAuditoria);
+    ASSERT_EQ(mensagens.mensagens().size(), 1u);
+    EXPECT_EQ(mensagens.mensagens()[0].texto, QStringLiteral("Sem Acesso."));
+    EXPECT_TRUE(modais.abertas.isEmpty()) << ::testing::PrintToString(modais.abertas);
+  }
+  permitir(ana, QStringLiteral("frmAuditoria"));
+  mensagens.clear();
+  ModalHelper modal;
+  bool aberta = false;
+  modal.then<velorin::auditoria::TfrmAuditoria>([&](velorin::auditoria::TfrmAuditoria* a) {
+    aberta = a->windowTitle() == QStringLiteral("Auditoria") && !a->DataFinal->date().isNull();
+    a->done(QDialog::Rejected);
+  });
+  clicar(frm->btAuditoria);
+  EXPECT_TRUE(modal.waitDone());
+  EXPECT_TRUE(aberta);
+  EXPECT_TRUE(mensagens.mensagens().empty());
+}
+
+// The status line after login: how many documents expire from today to 30 days on, for a user who
+// may open their list; nothing when none does, and never a box.
+struct CasoVencimentos {
+  const char* name;
+  QList<int> dias;  // validities, counted from today
+  bool direito;
+  QString texto;    // empty: the line is not shown
+};
+void PrintTo(const CasoVencimentos& c, std::ostream* os) { *os << c.name; }
+
+class Vencimentos : public PrincipalTest, public ::testing::WithParamInterface<CasoVencimentos> {};
+
+TEST_P(Vencimentos, the_status_line_counts_the_documents_expiring_in_30_days) {
+  const CasoVencimentos& c = GetParam();
+  for (int d : c.dias)
+    sql(QStringLiteral("insert into docs (idsvr, nome, ext, validade) values (:s, 'CNH', '.pdf', :v)"),
+        {{QStringLiteral("s"), Param::integer(ana)}, {QStringLiteral("v"), Param::date(kInicio.addDays(d))}});
+  if (c.direito) permitir(ana, QStringLiteral("frmDocsVencer"));
+  mostrar();
+  EXPECT_EQ(frm->lbVencimentos->isVisible(), !c.texto.isEmpty());
+  EXPECT_EQ(frm->lbVencimentos->text(), c.texto);
+  if (!c.texto.isEmpty()) {
+    EXPECT_GE(frm->lbVencimentos->width(), frm->lbVencimentos->sizeHint().width()) << "the line is not cut";
+  }
+  EXPECT_TRUE(prompts.prompts().empty()) << ::testing::PrintToString(prompts.texts());
+  EXPECT_TRUE(mensagens.mensagens().empty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no pop-up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documentos, Vencimentos,
+    ::testing::Values(
+        CasoVencimentos{"today_and_30_days_on_counted_not_yesterday_nor_31", {-1, 0, 30, 31}, true,
+                        QStringLiteral("2 documentos vencem em 30 dias")},
+        CasoVencimentos{"none_in_30_days_no_line", {-5, 31}, true, {}},
+        CasoVencimentos{"without_the_right_no_line", {0, 1, 2}, false, {}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(PrincipalTest, a_click_on_the_status_line_opens_the_list_and_its_count_follows) {
+  const int doc = sql(QStringLiteral("insert into docs (idsvr, nome, ext, validade) values (:s, 'CNH', '.pdf', :v)"
+                                     " returning idgeral"),
+                      {{QStringLiteral("s"), Param::integer(ana)}, {QStringLiteral("v"), Param::date(kInicio.addDays(3))}})
+                      .value(0, 0)
+                      .toInt();
+  permitir(ana, QStringLiteral("frmDocsVencer"));
+  mostrar();
+  ASSERT_EQ(frm->lbVencimentos->text(), QStringLiteral("1 documentos vencem em 30 dias"));
+  ModalHelper modal;
+  int linhas = -1;
+  modal.then<velorin::reports::TfrmDocsVencer>([&](velorin::reports::TfrmDocsVencer* r) {
+    QTest::mouseClick(r->BitBtn2, Qt::LeftButton);
+    linhas = r->sqlDocsVencer.rowCount();
+    // Meanwhile the document's validity is moved beyond the 30 days.
+    sql(QStringLiteral("update docs set validade = :v where idgeral = :d"),
+        {{QStringLiteral("v"), Param::date(kInicio.addDays(60))}, {QStringLiteral("d"), Param::integer(doc)}});
+    r->done(QDialog::Rejected);
+  });
+  QTest::mouseClick(frm->lbVencimentos, Qt::LeftButton);
+  ASSERT_TRUE(modal.waitDone());
+  EXPECT_EQ(linhas, 1);
+  ASSERT_TRUE(waitFor([this] { return !frm->lbVencimentos->isVisible(); }))
+      << "counted again when the main window is active again";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace velorin::admin {
@@ -17,6 +19,15 @@ using db::Param;
 using db::Session;
 
 namespace {
+
+// The report rows a database gets, with the template each starts with (code 4 is left to the
+// audit trail's report).
+struct ShippedTemplate {
+  int codigo;
+  const char* file;
+};
+constexpr ShippedTemplate kShippedTemplates[] = {
+    {1, "Relservidores.lrf"}, {2, "FichaCad.lrf"}, {3, "RelNiver.lrf"}, {4, "RelTitular.lrf"}, {5, "RelDocsVencer.lrf"}};
 
 const QStringList kTables = {QStringLiteral("secretaria"), QStringLiteral("setor"), QStringLiteral("cargo"),
                              QStringLiteral("tipo_docs"), QStringLiteral("servidores"), QStringLiteral("docs"),
@@ -67,7 +78,8 @@ auto inTransaction(Session& s, F&& work) {
 // Adds the report rows that are missing; returns how many were added.
 int addReportRows(Session& s) {
   int added = 0;
-  for (int codigo = 1; codigo <= 4; ++codigo) {
+  for (const ShippedTemplate& t : kShippedTemplates) {
+    const int codigo = t.codigo;
     const db::Result r = s.exec(QStringLiteral("insert into relatorios (codigo, arquivo) values (:codigo, :arquivo)\n"
                                                "on conflict (codigo) do nothing"),
                                 {{QStringLiteral("CODIGO"), Param::integer(codigo)},
@@ -118,9 +130,10 @@ const QStringList& actionNames() {
 }
 
 QByteArray shippedTemplate(int codigo) {
-  static const char* const files[] = {"Relservidores.lrf", "FichaCad.lrf", "RelNiver.lrf", "RelTitular.lrf"};
-  if (codigo < 1 || codigo > 4) return {};
-  QFile f(QStringLiteral(":/templates/") + QLatin1String(files[codigo - 1]));
+  const auto* t = std::find_if(std::begin(kShippedTemplates), std::end(kShippedTemplates),
+                               [codigo](const ShippedTemplate& m) { return m.codigo == codigo; });
+  if (t == std::end(kShippedTemplates)) return {};
+  QFile f(QStringLiteral(":/templates/") + QLatin1String(t->file));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
 }

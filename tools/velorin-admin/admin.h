@@ -70,7 +70,7 @@ bool loadDemo(db::Session& session);
 const QStringList& screenNames();
 const QStringList& actionNames();
 
-// The shipped template of a report code (1, 2, 3), empty when none is built in.
+// The shipped template of a report code (1 to 5), empty when none is built in.
 QByteArray shippedTemplate(int codigo);
 
 }  // namespace velorin::admin

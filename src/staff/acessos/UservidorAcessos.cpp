@@ -28,24 +28,9 @@ using ui::FieldKind;
 
 const QString kNaoLocalizado = QStringLiteral("Servidor não localizado.");
 
-// One screen of the list: its entry, the name the rights know it by, the caption of its right
-// to start a record, and whether it has the right to edit rights.
-struct TTelaAcesso {
-  const char* entrada;
-  const char* idform;
-  const char* cadastrar;
-  bool permissoes = false;
-};
-
-const TTelaAcesso kTelas[] = {
-    {.entrada = "01-Cadastro de Servidor", .idform = "frmServidor", .cadastrar = "Pode Cadastrar ", .permissoes = true},
-    {.entrada = "02-Cadastro de Secretaria", .idform = "frmsecretaria", .cadastrar = "Pode Cadastrar "},
-    {.entrada = "03-Cadastro de Setor", .idform = "frmSetor", .cadastrar = "Pode Cadatrar "},
-    {.entrada = "04-Cadastro de Cargo", .idform = "frmCargo", .cadastrar = "Pode Cadatrar "},
-    {.entrada = "05-Cadastro de Tipo Documento", .idform = "frmtipodoc", .cadastrar = "Pode Cadatrar "},
-};
-constexpr int kTelasNaLista = static_cast<int>(std::size(kTelas));
-constexpr int kEntradasVazias = 6;
+const std::span<const TTelaAcesso> kTelas = TelasAcesso();
+const int kTelasNaLista = static_cast<int>(kTelas.size());
+const int kEntradasVazias = EntradasDaLista - kTelasNaLista;
 
 // A right's check box: ticked stores true, cleared false; NULL shows cleared.
 Field direito(const char* rotulo, const char* coluna) {

@@ -3,10 +3,13 @@
 #include "core/UdmControle.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
+#include "platform/desktop/clock.h"
 #include "platform/desktop/fileactions.h"
+#include "platform/desktop/termination.h"
 #include "platform/files/wholefile.h"
 #include "platform/files/workfile.h"
 #include "platform/ui/datasetmodel.h"
+#include "platform/ui/datebox.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/progressdialog.h"
@@ -19,6 +22,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -33,6 +37,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace velorin::staff {
@@ -47,6 +52,8 @@ const QString kNaoAbriu = QStringLiteral("Não foi possível abrir o documento: 
 const QString kNaoImprimiu = QStringLiteral("Não foi possível imprimir o documento: ");
 const QString kFiltroDocumento = QStringLiteral("Files | *.pdf;*.pdf");
 const QString kFiltroExportacao = QStringLiteral("Aquivos|*.pdf");
+const QString kValidade = QStringLiteral("Validade");
+const QString kFormatoData = QStringLiteral("dd/MM/yyyy");
 
 constexpr int kLimiteBusca = 40;
 constexpr int kLimiteLocal = 20;  // aisle, folder, shelf
@@ -64,7 +71,44 @@ QIcon iconeLupa() {
   return QIcon(px);
 }
 
+// A colour swatch of the legend line.
+QLabel* amostra(QWidget* parent, const QColor& cor) {
+  QPixmap px(12, 12);
+  px.fill(cor);
+  auto* l = new QLabel(parent);
+  l->setPixmap(px);
+  return l;
+}
+
 }  // namespace
+
+TfrmValidade::TfrmValidade(const QDate& validade, std::function<void(const QDate&)> grava, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("frmValidade"));
+  setWindowTitle(QStringLiteral("Alterar Validade"));
+  auto* lbValidade = new QLabel(kValidade, this);
+  EditValidade = new ui::DateBox(this);
+  EditValidade->setObjectName(QStringLiteral("EditValidade"));
+  EditValidade->setDate(validade);
+  EditValidade->setToolTip(QStringLiteral("Vazia: o documento não vence"));
+  lbValidade->setBuddy(EditValidade);
+  auto* botoes = new QDialogButtonBox(this);
+  btSalvar = botoes->addButton(QStringLiteral("Salvar"), QDialogButtonBox::AcceptRole);
+  btSalvar->setObjectName(QStringLiteral("btSalvar"));
+  btCancelar = botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+  btCancelar->setObjectName(QStringLiteral("btCancelar"));
+  btSalvar->setDefault(true);
+  auto* coluna = new QVBoxLayout(this);
+  coluna->addWidget(lbValidade);
+  coluna->addWidget(EditValidade);
+  coluna->addWidget(botoes);
+  connect(botoes, &QDialogButtonBox::accepted, this, ui::guard([this, grava = std::move(grava)] {
+            grava(EditValidade->date());
+            accept();
+          }));
+  connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  EditValidade->setFocus();
+}
 
 TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(parent), m_dados(dados) {
   setObjectName(QStringLiteral("TabDocs"));
@@ -80,6 +124,14 @@ TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(paren
   lbTitulo->setAutoFillBackground(true);
   ui::fillBackground(lbTitulo, ui::kPaleYellow);
   ui::setColour(lbTitulo, QPalette::WindowText, ui::kNavy);
+  // Whose documents these are, at the right end of the header line; a long name is cut with "…"
+  // and shown whole as the tooltip.
+  lbServidor = new QLabel(lbTitulo);
+  lbServidor->setObjectName(QStringLiteral("lbServidor"));
+  lbServidor->setFont(ui::arialFont(12));
+  ui::setColour(lbServidor, QPalette::WindowText, ui::kNavy);
+  lbServidor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lbServidor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   auto* lbPesquisar = new QLabel(QStringLiteral("Pesquisar"), this);
   lbPesquisar->setFont(ui::arialFont(12));
@@ -110,6 +162,11 @@ TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(paren
                                  {.field = QStringLiteral("n_pasta"), .title = QStringLiteral("Nº Pasta"), .width = 80},
                                  {.field = QStringLiteral("n_prateleira"), .title = QStringLiteral("Nº Prateleira"), .width = 80},
                                  {.field = QStringLiteral("data"), .title = QStringLiteral("Data"), .width = 80},
+                                 // Read beside the list (the list's own statement has no validity).
+                                 {.field = QStringLiteral("validade"),
+                                  .title = kValidade,
+                                  .width = 80,
+                                  .draw = [this](QPainter& p, const QRect& area, const QString&) { DesenhaValidade(p, area); }},
                                  {.field = QStringLiteral("ext"), .title = QStringLiteral("Tipo"), .width = 40}},
                                 this);
   DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
@@ -123,7 +180,25 @@ TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(paren
   PopupDocs->addSeparator();
   mnImprimir = PopupDocs->addAction(QStringLiteral("Imprimir Documento"));
   PopupDocs->addSeparator();
+  mnAlterarValidade = PopupDocs->addAction(QStringLiteral("Alterar Validade"));
   mnExcluir = PopupDocs->addAction(QStringLiteral("Excluir Documento"));
+  PopupDocs->addSeparator();
+  mnExportarLista = DBGrid2->enableExport(QStringLiteral("Documentos"),
+                                          [] { return core::Permite(TelaServidor, core::Acao::Relatorio); });
+  PopupDocs->addAction(mnExportarLista);
+
+  auto* legenda = new QHBoxLayout;
+  legenda->setSpacing(4);
+  legenda->addWidget(amostra(this, CorVencido));
+  lbLegenda = new QLabel(QStringLiteral("Vencido"), this);
+  lbLegenda->setObjectName(QStringLiteral("lbLegenda"));
+  legenda->addWidget(lbLegenda);
+  legenda->addSpacing(12);
+  legenda->addWidget(amostra(this, CorAVencer));
+  auto* lbAVencer = new QLabel(QStringLiteral("Vence em até %1 dias").arg(DiasAvisoValidade), this);
+  lbAVencer->setObjectName(QStringLiteral("lbLegendaAVencer"));
+  legenda->addWidget(lbAVencer);
+  legenda->addStretch();
 
   auto* coluna = new QVBoxLayout(this);
   coluna->setContentsMargins(6, 6, 6, 6);
@@ -131,6 +206,7 @@ TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(paren
   coluna->addWidget(lbTitulo);
   coluna->addLayout(busca);
   coluna->addWidget(DBGrid2, 1);
+  coluna->addLayout(legenda);
 
   PanelAdDocs = CriaPainelNovo();
 
@@ -144,6 +220,7 @@ TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(paren
   connect(mnVisualizar, &QAction::triggered, this, ui::guard([this] { VisualizarViaWindowsClick(); }));
   connect(mnExportar, &QAction::triggered, this, ui::guard([this] { ExportarDocumentoClick(); }));
   connect(mnImprimir, &QAction::triggered, this, ui::guard([this] { ImprimirDocumentoClick(); }));
+  connect(mnAlterarValidade, &QAction::triggered, this, ui::guard([this] { AlterarValidadeClick(); }));
   connect(mnExcluir, &QAction::triggered, this, ui::guard([this] { ExcluirDocumentoClick(); }));
 }
 
@@ -194,11 +271,22 @@ QFrame* TPaginaDocs::CriaPainelNovo() {
   EditCorredor = caixa(0, QStringLiteral("Nº Corredor"), QStringLiteral("EditCorredor"));
   EditPasta = caixa(1, QStringLiteral("Nº Pasta"), QStringLiteral("EditPasta"));
   EditPrateleira = caixa(2, QStringLiteral("Nº Prateleira"), QStringLiteral("EditPrateleira"));
+  {
+    auto* l = new QLabel(kValidade, painel);
+    l->setFont(ui::arialFont(12));
+    EditValidade = new ui::DateBox(painel);
+    EditValidade->setObjectName(QStringLiteral("EditValidade"));
+    EditValidade->setToolTip(QStringLiteral("Até quando o documento vale; vazia: não vence"));
+    EditValidade->setMinimumWidth(110);
+    l->setBuddy(EditValidade);
+    campos->addWidget(l, 0, 3);
+    campos->addWidget(EditValidade, 1, 3);
+  }
   btAnexar = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Anexar"), painel);
   btAnexar->setObjectName(QStringLiteral("btAnexar"));
   btAnexar->setToolTip(kAnexar);
   btAnexar->setAutoDefault(false);
-  campos->addWidget(btAnexar, 1, 3);
+  campos->addWidget(btAnexar, 1, 4);
 
   auto* coluna = new QVBoxLayout(painel);
   coluna->setContentsMargins(2, 2, 2, 10);
@@ -223,16 +311,60 @@ void TPaginaDocs::CentraPainel() {
 void TPaginaDocs::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   CentraPainel();
+  MostraServidor();
 }
 
-void TPaginaDocs::TabDocsShow() { ListaDocumentos(QString()); }
+void TPaginaDocs::MostraServidor() {
+  // The right part of the header line, clear of the centred title.
+  const int titulo = lbTitulo->fontMetrics().horizontalAdvance(lbTitulo->text());
+  const int largura = std::max(0, (lbTitulo->width() - titulo) / 2 - 16);
+  lbServidor->setGeometry(lbTitulo->width() - largura - 8, 0, largura, lbTitulo->height());
+  lbServidor->setText(lbServidor->fontMetrics().elidedText(m_servidor, Qt::ElideRight, largura));
+  lbServidor->setToolTip(m_servidor);
+}
 
-void TPaginaDocs::ListaDocumentos(const QString& filtro) { staff::ListaDocumentos(*sqlcondoc, m_dados.Codigo(), filtro); }
+void TPaginaDocs::TabDocsShow() {
+  const int codigo = m_dados.Codigo();
+  m_servidor = codigo > 0 ? QStringLiteral("Servidor: %1 - %2")
+                                .arg(codigo)
+                                .arg(m_dados.sqlServidores->value(QStringLiteral("nome")).toString())
+                          : QString();
+  MostraServidor();
+  ListaDocumentos(QString());
+}
+
+void TPaginaDocs::ListaDocumentos(const QString& filtro) {
+  m_validades.clear();
+  staff::ListaDocumentos(*sqlcondoc, m_dados.Codigo(), filtro);
+  m_validades = LeValidades(sqlcondoc->session(), m_dados.Codigo());
+  DBGrid2->viewport()->update();
+}
+
+void TPaginaDocs::DesenhaValidade(QPainter& p, const QRect& area) {
+  const int linha = DBGrid2->rowAt(area.center().y());
+  if (linha < 0 || !sqlcondoc->isOpen() || linha >= sqlcondoc->rowCount()) return;
+  const int idgeral = CodigoGravado(sqlcondoc->value(linha, sqlcondoc->fieldIndex(QStringLiteral("idgeral"))));
+  const QDate validade = m_validades.value(idgeral);
+  if (!validade.isValid()) return;
+  switch (SituacaoValidade(validade, desktop::localDate())) {
+    case TSituacaoValidade::Vencido:
+      p.fillRect(p.clipBoundingRect(), CorVencido);
+      p.setPen(Qt::white);
+      break;
+    case TSituacaoValidade::AVencer:
+      p.fillRect(p.clipBoundingRect(), CorAVencer);
+      p.setPen(Qt::black);
+      break;
+    default: break;
+  }
+  p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, validade.toString(kFormatoData));
+}
 
 void TPaginaDocs::btPesquisarClick() { ListaDocumentos(btEditNome->text()); }
 
 void TPaginaDocs::btNovoDocClick() {
   for (QLineEdit* e : {EditCorredor, EditPasta, EditPrateleira}) e->clear();
+  EditValidade->setDate({});
   CentraPainel();
   PanelAdDocs->show();
   EditCorredor->setFocus();
@@ -241,14 +373,20 @@ void TPaginaDocs::btNovoDocClick() {
 void TPaginaDocs::btFecharPanelClick() { PanelAdDocs->hide(); }
 
 void TPaginaDocs::btAnexarClick() {
+  if (!core::Permite(TelaServidor, core::Acao::Alterar)) return;
   registries::AbrirCadTipoDoc(true);
-  if (registries::DadosTipoDocs.selecionado) AnexaDocumento();
+  // Stored, the boxes are emptied: the next document does not take this one's place by mistake.
+  if (registries::DadosTipoDocs.selecionado && AnexaDocumento()) {
+    for (QLineEdit* e : {EditCorredor, EditPasta, EditPrateleira}) e->clear();
+    EditValidade->setDate({});
+    EditCorredor->setFocus();
+  }
   ListaDocumentos(btEditNome->text());
 }
 
-void TPaginaDocs::AnexaDocumento() {
+bool TPaginaDocs::AnexaDocumento() {
   const QString arquivo = ui::openFileName(QStringLiteral("Carregar Documento"), {}, FiltroDialogo(kFiltroDocumento));
-  if (arquivo.isEmpty() || m_dados.Codigo() <= 0) return;
+  if (arquivo.isEmpty() || m_dados.Codigo() <= 0) return false;
   // Read off the window's thread at any size: a file on a share that stopped answering holds
   // nothing but the progress, which "Cancelar" ends.
   // A file above the limit is refused before it is read: the server could never take it whole.
@@ -256,24 +394,29 @@ void TPaginaDocs::AnexaDocumento() {
   std::optional<ui::ProgressDialog> progresso(std::in_place, sqlDocumentos->session(), window(),
                                               QStringLiteral("Anexar Documento"));
   const ui::FileRead lido = ui::readFileInBackground(*progresso, arquivo, limite, QStringLiteral("Lendo o arquivo"));
-  if (lido.outcome == ui::FileRead::Outcome::Cancelled) return;
+  if (lido.outcome == ui::FileRead::Outcome::Cancelled) return false;
   if (lido.outcome == ui::FileRead::Outcome::TooLarge) {
     progresso.reset();
     ui::notice(MotivoTamanhoDocumento(lido.size, limite));
-    return;
+    return false;
   }
   if (const QString motivo = MotivoRecusaDocumento(lido.bytes); !motivo.isEmpty()) {
     progresso.reset();
     ui::notice(motivo);
-    return;
+    return false;
   }
-  if (progresso->isCancelled()) return;  // "Cancelar" as the reading ended
+  if (progresso->isCancelled()) return false;  // "Cancelar" as the reading ended
   progresso->serverWork(QStringLiteral("Gravando o documento no banco de dados"));
   const registries::TDadosTipoDocs& tipo = registries::DadosTipoDocs;
-  GravaDocumento(*sqlDocumentos,
-                 {.servidor = m_dados.Codigo(), .tipo = tipo.codigo, .nome = tipo.nome, .corredor = EditCorredor->text(),
-                  .pasta = EditPasta->text(), .prateleira = EditPrateleira->text()},
-                 lido.bytes);
+  return GravaDocumento(*sqlDocumentos,
+                        {.servidor = m_dados.Codigo(),
+                         .tipo = tipo.codigo,
+                         .nome = tipo.nome,
+                         .corredor = EditCorredor->text(),
+                         .pasta = EditPasta->text(),
+                         .prateleira = EditPrateleira->text(),
+                         .validade = EditValidade->date()},
+                        lido.bytes);
 }
 
 int TPaginaDocs::DocumentoSelecionado() const {
@@ -353,6 +496,30 @@ void TPaginaDocs::ExportarDocumentoClick() {
   m_pastaExportacao = QFileInfo(caminho).absolutePath();
   if (GravaArquivo(QStringLiteral("Exportar Documento"), caminho).isEmpty()) return;
   ui::notice(kSalvo);
+}
+
+void TPaginaDocs::AlterarValidadeClick() {
+  if (!core::Permite(TelaServidor, core::Acao::Alterar)) return;
+  const int idgeral = DocumentoSelecionado();
+  if (idgeral <= 0) {
+    ui::notice(kNenhumSelecionado);
+    return;
+  }
+  bool gravado = false;
+  TfrmValidade dialogo(
+      m_validades.value(idgeral),
+      [&](const QDate& dia) { gravado = GravaValidade(sqlcondoc->session(), idgeral, dia); }, window());
+  if (desktop::execModal(dialogo) != QDialog::Accepted) return;
+  ListaDocumentos(btEditNome->text());
+  if (!gravado) {
+    ui::notice(kNaoExiste);
+    return;
+  }
+  for (int r = 0; r < sqlcondoc->rowCount(); ++r)
+    if (CodigoGravado(sqlcondoc->value(r, sqlcondoc->fieldIndex(QStringLiteral("idgeral")))) == idgeral) {
+      DBGrid2->selectRow(r);
+      break;
+    }
 }
 
 void TPaginaDocs::ExcluirDocumentoClick() {

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QColor>
+#include <QDate>
+#include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+
+#include <functional>
 
 class QAction;
 class QFrame;
@@ -10,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QPainter;
 class QToolButton;
 
 namespace velorin::db {
@@ -17,11 +24,27 @@ class Dataset;
 }
 namespace velorin::ui {
 class DatasetGrid;
+class DateBox;
 }
 
 namespace velorin::staff {
 
 class TServidorDados;
+
+// The colours of a document's validity in the list: expired, about to expire.
+inline const QColor CorVencido(255, 0, 0);
+inline const QColor CorAVencer(255, 191, 0);
+
+// "Alterar Validade": the day a filed document stops being valid, or none. "Salvar" hands the
+// day to `grava` and closes once it is stored; a failure keeps the dialog open with what was typed.
+class TfrmValidade : public QDialog {
+  Q_OBJECT
+ public:
+  TfrmValidade(const QDate& validade, std::function<void(const QDate&)> grava, QWidget* parent = nullptr);
+  ui::DateBox* EditValidade;
+  QPushButton* btSalvar;
+  QPushButton* btCancelar;
+};
 
 // The documents page of the staff record screen: the current servant's filed documents (PDF files
 // with the place of the paper in the archive), listed, searched by type name, attached, opened,
@@ -37,6 +60,7 @@ class TPaginaDocs : public QWidget {
   static constexpr qint64 kDocumentoGrande = qint64(16) << 20;
 
   QLabel* lbTitulo;       // "Lista de Documentos"
+  QLabel* lbServidor;     // whose documents: code and name, in the header line
   QLineEdit* btEditNome;  // the search box, its button inside its right end
   QAction* acPesquisar;   // that button
   QPushButton* btNovoDoc;
@@ -47,20 +71,24 @@ class TPaginaDocs : public QWidget {
   QAction* mnVisualizar;
   QAction* mnExportar;
   QAction* mnImprimir;
+  QAction* mnAlterarValidade;
   QAction* mnExcluir;
+  QAction* mnExportarLista;  // the list itself, as a spreadsheet
+  QLabel* lbLegenda;         // the colours of the "Validade" column
   QFrame* PanelAdDocs;  // "Novo Documento"
   QToolButton* btFecharPanel;
   QLineEdit* EditCorredor;
   QLineEdit* EditPasta;
   QLineEdit* EditPrateleira;
+  ui::DateBox* EditValidade;
   QPushButton* btAnexar;
 
   // Runs whenever the page becomes the one shown.
   void TabDocsShow();
   // The current servant's documents whose type name fits the filter.
   void ListaDocumentos(const QString& filtro);
-  // A file chosen and stored as a document of the type picked last.
-  void AnexaDocumento();
+  // A file chosen and stored as a document of the type picked last; true when it was stored.
+  bool AnexaDocumento();
 
   void btPesquisarClick();
   void btNovoDocClick();
@@ -69,6 +97,7 @@ class TPaginaDocs : public QWidget {
   void VisualizarViaWindowsClick();
   void ExportarDocumentoClick();
   void ImprimirDocumentoClick();
+  void AlterarValidadeClick();
   void ExcluirDocumentoClick();
 
  protected:
@@ -77,6 +106,9 @@ class TPaginaDocs : public QWidget {
  private:
   QFrame* CriaPainelNovo();
   void CentraPainel();
+  void MostraServidor();
+  // The "Validade" cell: the day on the colour of where the document stands today.
+  void DesenhaValidade(QPainter& p, const QRect& area);
   // The `idgeral` of the list's current row; 0 when the list has none.
   int DocumentoSelecionado() const;
   // The selected document read whole into sqlDocumentos; false, after telling the user, when no
@@ -90,6 +122,8 @@ class TPaginaDocs : public QWidget {
   int m_documentoLido = 0;  // the `idgeral` LeSelecionado read last
   QString m_nomeProposto = QStringLiteral("Documento");
   QString m_pastaExportacao;
+  QHash<int, QDate> m_validades;  // `idgeral` → `validade` of the documents listed
+  QString m_servidor;             // the header line's text, whole
 };
 
 }  // namespace velorin::staff

@@ -100,6 +100,8 @@ bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, cons
   s.execRaw(QStringLiteral("begin"));
   try {
     sqlDocumentos.post();
+    if (novo.validade.isValid())
+      GravaValidade(s, CodigoGravado(sqlDocumentos.value(QStringLiteral("idgeral"))), novo.validade);
   } catch (const db::DbError& e) {
     DesfazTransacao(s);
     if (cancelado && e.isCancelled()) return false;
@@ -112,6 +114,33 @@ bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, cons
   }
   s.execRaw(QStringLiteral("commit"));
   return true;
+}
+
+TSituacaoValidade SituacaoValidade(const QDate& validade, const QDate& hoje) {
+  if (!validade.isValid()) return TSituacaoValidade::SemValidade;
+  if (validade < hoje) return TSituacaoValidade::Vencido;
+  if (validade <= hoje.addDays(DiasAvisoValidade)) return TSituacaoValidade::AVencer;
+  return TSituacaoValidade::Valido;
+}
+
+QString SqlValidades() {
+  return QStringLiteral("select idgeral,validade from docs where idsvr =:p1 and validade is not null");
+}
+
+QHash<int, QDate> LeValidades(db::Session& sessao, int servidor) {
+  const db::Result r = sessao.exec(SqlValidades(), {{QStringLiteral("p1"), db::Param::integer(servidor)}});
+  QHash<int, QDate> validades;
+  validades.reserve(r.rowCount());
+  for (int i = 0; i < r.rowCount(); ++i) validades.insert(r.value(i, 0).toInt(), r.value(i, 1).toDate());
+  return validades;
+}
+
+QString SqlGravaValidade() { return QStringLiteral("update docs set validade=:V where idgeral=:I"); }
+
+bool GravaValidade(db::Session& sessao, int idgeral, const QDate& validade) {
+  const db::Result r = sessao.exec(SqlGravaValidade(), {{QStringLiteral("V"), db::Param::date(validade)},
+                                                        {QStringLiteral("I"), db::Param::integer(idgeral)}});
+  return r.affectedRows() > 0;
 }
 
 }  // namespace velorin::staff

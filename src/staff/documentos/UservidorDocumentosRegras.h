@@ -4,12 +4,15 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 namespace velorin::db {
 class Dataset;
+class Session;
 }
 
 namespace velorin::staff {
@@ -64,12 +67,33 @@ struct TNovoDocumento {
   QString corredor;   // the boxes "Nº Corredor", "Nº Pasta", "Nº Prateleira"
   QString pasta;
   QString prateleira;
+  QDate validade;     // the box "Validade"; null when the document does not expire
 };
 // Stores a document: a new row of `sqlDocumentos` with the file whole as one binary parameter and
-// ".pdf" as its extension, the key given by the database; `sqlDocumentos` is closed afterwards.
+// ".pdf" as its extension, the key given by the database, and its validity, when it has one,
+// written by an update of its own in the same transaction; `sqlDocumentos` is closed afterwards.
 // The insert runs in a transaction of its own: when a cancel is asked for it meanwhile (the
 // session's wait notice, a progress dialog), it is rolled back, even where the server finished
 // it, and the answer is false. Throws DbError, with nothing stored, when the database fails.
 bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, const QByteArray& conteudo);
+
+// ---- Validity ------------------------------------------------------------------------------------
+
+// How many days ahead a document counts as about to expire.
+inline constexpr int DiasAvisoValidade = 30;
+
+// Where a document stands on `hoje`: expired the day after its validity, about to expire from
+// DiasAvisoValidade days before it up to that day itself.
+enum class TSituacaoValidade { SemValidade, Valido, AVencer, Vencido };
+TSituacaoValidade SituacaoValidade(const QDate& validade, const QDate& hoje);
+
+// The validity of a servant's documents that have one (parameter `p1`), read beside the list.
+QString SqlValidades();
+// `idgeral` → `validade` of the servant's documents that have one.
+QHash<int, QDate> LeValidades(db::Session& sessao, int servidor);
+// Sets (or, with a null day, clears) one document's validity (parameters `V`, `I`).
+QString SqlGravaValidade();
+// False when the document is not there any more.
+bool GravaValidade(db::Session& sessao, int idgeral, const QDate& validade);
 
 }  // namespace velorin::staff

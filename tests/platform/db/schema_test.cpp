@@ -104,7 +104,7 @@ TEST_F(SchemaRules, references_refuse_deletion_without_cascade) {
 
 TEST_F(SchemaRules, template_rows_and_defaults) {
   EXPECT_EQ(scalar(QStringLiteral("select string_agg(codigo::text, ',' order by codigo) from relatorios")).toString(),
-            QStringLiteral("1,2,3"));
+            QStringLiteral("1,2,3,4,5"));
   const int sv = scalar(QStringLiteral("insert into servidores (nome) values ('A') returning codigo")).toInt();
   EXPECT_GT(sv, 0);
   sql(QStringLiteral("insert into docs (idsvr, nome) values (:s, 'RG')"), {{"s", Param::integer(sv)}});

@@ -34,7 +34,7 @@ TEST_F(SessionFaultTest, ping_fails_after_restart_and_next_open_succeeds) {
   session->reopen();
   EXPECT_TRUE(session->ping());
   ds.open();
-  EXPECT_EQ(ds.rowCount(), 3);
+  EXPECT_EQ(ds.rowCount(), 5);
 }
 
 TEST_F(SessionFaultTest, lost_server_is_an_error_and_session_recovers) {

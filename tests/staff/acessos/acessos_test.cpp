@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -155,7 +157,12 @@ const Tela kTelas[] = {
      kColunasOutras},
     {"05-Cadastro de Tipo Documento", "frmtipodoc", kEsquerda,
      {QStringLiteral("Pode Cadatrar "), QStringLiteral("Pode Alterar ")}, kColunasOutras},
+    {"06-Auditoria", "frmAuditoria", kEsquerda, {QStringLiteral("Pode Cadastrar "), QStringLiteral("Pode Alterar ")},
+     kColunasOutras},
+    {"07-Documentos a Vencer", "frmDocsVencer", kEsquerda,
+     {QStringLiteral("Pode Cadastrar "), QStringLiteral("Pode Alterar ")}, kColunasOutras},
 };
+constexpr int kNomeadas = static_cast<int>(std::size(kTelas));
 
 // Every entry of the list, the boxes of each screen letter for letter, each box setting its own
 // column of that screen's row and no other. VELORIN_SHOTS=<folder> writes each view as a picture.
@@ -168,15 +175,15 @@ TEST_F(Acessos, each_entry_shows_its_screens_boxes_and_each_box_sets_its_column)
   EXPECT_TRUE(frm->PRodape->text().isEmpty());
   QListWidget* lista = pag()->ListAcesso;
   ASSERT_EQ(lista->count(), 11);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(lista->item(i)->text(), QString::fromUtf8(kTelas[i].entrada));
-  for (int i = 5; i < 11; ++i) EXPECT_TRUE(lista->item(i)->text().isEmpty()) << i;
+  for (int i = 0; i < kNomeadas; ++i) EXPECT_EQ(lista->item(i)->text(), QString::fromUtf8(kTelas[i].entrada));
+  for (int i = kNomeadas; i < 11; ++i) EXPECT_TRUE(lista->item(i)->text().isEmpty()) << i;
   EXPECT_EQ(lista->palette().color(QPalette::Base), ui::kPaleYellow);
   EXPECT_EQ(pag()->GroupAcessos->title(), QStringLiteral("Acessos da Janela Selecionada"));
   EXPECT_FALSE(pag()->GroupAcessos->isVisible()) << "hidden until an entry is clicked";
   EXPECT_FALSE(pag()->btSalvar->isEnabled());
   EXPECT_EQ(linhas(beto, QStringLiteral("frmServidor")), 0) << "showing the page creates no row";
 
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kNomeadas; ++i) {
     const Tela& t = kTelas[i];
     SCOPED_TRACE(t.entrada);
     const QString tela = QString::fromLatin1(t.idform);
@@ -205,12 +212,12 @@ TEST_F(Acessos, each_entry_shows_its_screens_boxes_and_each_box_sets_its_column)
     EXPECT_EQ(direito(beto, tela, QStringLiteral("cancelar")), QStringLiteral("NULL"));
     EXPECT_EQ(direito(beto, tela, QStringLiteral("relatorio")), QStringLiteral("NULL"));
   }
-  EXPECT_EQ(linhas(), 5 + 1) << "one row a screen, beside the administrator's own";
+  EXPECT_EQ(linhas(), kNomeadas + 1) << "one row a screen, beside the administrator's own";
 
   // An empty entry opens no row; the last screen's boxes stay.
-  escolher(7);
-  EXPECT_EQ(linhas(), 6);
-  EXPECT_EQ(caixasVisiveis(), kTelas[4].esquerda + kTelas[4].direita);
+  escolher(9);
+  EXPECT_EQ(linhas(), kNomeadas + 1);
+  EXPECT_EQ(caixasVisiveis(), kTelas[kNomeadas - 1].esquerda + kTelas[kNomeadas - 1].direita);
   EXPECT_TRUE(avisos().isEmpty()) << ::testing::PrintToString(avisos());
 }
 

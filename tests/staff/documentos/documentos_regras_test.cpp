@@ -102,7 +102,7 @@ class Docs : public test::DbTest {
   int documentos() { return scalar(QStringLiteral("select count(*) from docs")).toInt(); }
   staff::TNovoDocumento novo() const {
     return {.servidor = servidor, .tipo = tipo, .nome = QStringLiteral("RG"), .corredor = QStringLiteral("C-3"),
-            .pasta = QStringLiteral("P 12"), .prateleira = QString()};
+            .pasta = QStringLiteral("P 12"), .prateleira = QString(), .validade = QDate()};
   }
   static QByteArray pdf(qsizetype tamanho) {
     QByteArray b(tamanho, Qt::Uninitialized);

@@ -9,6 +9,7 @@
 #include "platform/desktop/fileactions.h"
 #include "platform/files/workfile.h"
 #include "platform/ui/datasetmodel.h"
+#include "platform/ui/datebox.h"
 #include "platform/ui/progressdialog.h"
 #include "platform/ui/waitnotice.h"
 #include "registries/utipodoc.h"
@@ -225,8 +226,8 @@ TEST_F(Documentos, the_page_its_list_its_menu_and_the_new_document_panel) {
   }
   EXPECT_EQ(titulos, (QStringList{QStringLiteral("Cód."), QStringLiteral("Nome"), QStringLiteral("Nº Corredor"),
                                   QStringLiteral("Nº Pasta"), QStringLiteral("Nº Prateleira"), QStringLiteral("Data"),
-                                  QStringLiteral("Tipo")}));
-  EXPECT_EQ(larguras, (QList<int>{60, 320, 80, 80, 80, 80, 40}));
+                                  QStringLiteral("Validade"), QStringLiteral("Tipo")}));
+  EXPECT_EQ(larguras, (QList<int>{60, 320, 80, 80, 80, 80, 80, 40}));
   EXPECT_EQ(p->DBGrid2->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_TRUE(p->DBGrid2->verticalScrollBar()->isVisible());
 
@@ -234,7 +235,8 @@ TEST_F(Documentos, the_page_its_list_its_menu_and_the_new_document_panel) {
   for (const QAction* a : p->PopupDocs->actions()) menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
   EXPECT_EQ(menu, (QStringList{QStringLiteral("Visualizar Via Windows"), QStringLiteral("Exportar Documento"),
                                QStringLiteral("-"), QStringLiteral("Imprimir Documento"), QStringLiteral("-"),
-                               QStringLiteral("Excluir Documento")}));
+                               QStringLiteral("Alterar Validade"), QStringLiteral("Excluir Documento"),
+                               QStringLiteral("-"), QStringLiteral("Exportar")}));
 
   EXPECT_FALSE(p->PanelAdDocs->isVisible()) << "hidden until Novo";
   clicar(p->btNovoDoc);
@@ -246,7 +248,8 @@ TEST_F(Documentos, the_page_its_list_its_menu_and_the_new_document_panel) {
   QStringList rotulos;
   for (const QLabel* l : p->PanelAdDocs->findChildren<QLabel*>()) rotulos << l->text();
   EXPECT_EQ(rotulos, (QStringList{QStringLiteral("Novo Documento"), QStringLiteral("Nº Corredor"),
-                                  QStringLiteral("Nº Pasta"), QStringLiteral("Nº Prateleira")}));
+                                  QStringLiteral("Nº Pasta"), QStringLiteral("Nº Prateleira"),
+                                  QStringLiteral("Validade")}));
   for (const QLineEdit* e : {p->EditCorredor, p->EditPasta, p->EditPrateleira}) EXPECT_EQ(e->maxLength(), 20);
   EXPECT_EQ(p->btAnexar->text(), QStringLiteral("Anexar"));
   EXPECT_EQ(p->btAnexar->toolTip(), QStringLiteral("Anexar um documento"));
@@ -281,7 +284,7 @@ TEST_F(Documentos, the_list_holds_the_servants_documents_newest_first) {
   clicar(frm->btDadosInicial);
   clicar(frm->btDocumentos);  // showing the page lists again
   EXPECT_EQ(coluna(), (QStringList{QStringLiteral("CNH"), QStringLiteral("RG")}));
-  EXPECT_EQ(coluna(6), (QStringList{QStringLiteral(".pdf"), QStringLiteral(".pdf")}));
+  EXPECT_EQ(coluna(7), (QStringList{QStringLiteral(".pdf"), QStringLiteral(".pdf")}));
   EXPECT_FALSE(docs()->sqlcondoc->hasField(QStringLiteral("doc"))) << "the list never reads the files";
 }
 
@@ -321,7 +324,7 @@ TEST_F(Documentos, the_search_box_takes_forty_characters) {
 
 // ---- Attaching ------------------------------------------------------------------------------------
 
-TEST_F(Documentos, attach_picks_a_type_then_the_file_and_keeps_the_panel_as_it_is) {
+TEST_F(Documentos, attach_picks_a_type_then_the_file_and_empties_the_panels_boxes) {
   const int rg = inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
   inserir(QStringLiteral("tipo_docs"), QStringLiteral("CPF"));
   const QByteArray primeiro = pdf(1000, 1);
@@ -345,7 +348,8 @@ TEST_F(Documentos, attach_picks_a_type_then_the_file_and_keeps_the_panel_as_it_i
   EXPECT_EQ(r.value(0, 6).toString(), QStringLiteral("RG")) << "the type's name, copied";
   EXPECT_TRUE(guardado(ultimo()) == primeiro);
   EXPECT_TRUE(docs()->PanelAdDocs->isVisible()) << "the panel stays open";
-  EXPECT_EQ(docs()->EditCorredor->text(), QStringLiteral("12")) << "its boxes as they are";
+  for (const QLineEdit* e : {docs()->EditCorredor, docs()->EditPasta, docs()->EditPrateleira})
+    EXPECT_EQ(e->text(), QString()) << "stored, its boxes are emptied: " << e->objectName().toStdString();
   EXPECT_FALSE(docs()->sqlDocumentos->isOpen());
 
   anexar(QStringLiteral("RG"), arquivo(QStringLiteral("rg-verso.PDF"), segundo));
@@ -837,6 +841,295 @@ TEST_F(Documentos, a_document_deleted_while_the_save_dialog_is_open_writes_nothi
   EXPECT_EQ(avisos(), QStringList{QStringLiteral("O documento não existe mais: foi excluído por outro usuário.")});
   EXPECT_FALSE(QFileInfo::exists(destino));
   EXPECT_TRUE(coluna().isEmpty()) << "the list comes again";
+}
+
+// ---- Validity ---------------------------------------------------------------------------------------
+
+// Types a day into a date box as the user does: into the box, over what it held.
+void digitaData(ui::DateBox* caixa, const QString& digitado) {
+  caixa->setFocus(Qt::TabFocusReason);
+  caixa->selectAll();
+  if (digitado.isEmpty()) QTest::keyClick(caixa, Qt::Key_Delete);
+  else QTest::keyClicks(caixa, digitado);
+}
+
+class Validades : public Documentos {
+ protected:
+  QVariant validade(int idgeral) {
+    return scalar(QStringLiteral("select validade from docs where idgeral=:i"), {{QStringLiteral("i"), db::Param::integer(idgeral)}});
+  }
+  void definir(int idgeral, const QDate& dia) {
+    sql(QStringLiteral("update docs set validade=:v where idgeral=:i"),
+        {{QStringLiteral("v"), db::Param::date(dia)}, {QStringLiteral("i"), db::Param::integer(idgeral)}});
+  }
+  // The colour the "Validade" cell of a row is painted on, read from the grid as it shows.
+  QColor corValidade(int linha) {
+    ui::DatasetGrid* g = docs()->DBGrid2;
+    const QRect r = g->visualRect(g->model()->index(linha, 6));
+    const QImage img = g->viewport()->grab(r).toImage();
+    return img.pixelColor(1, 1);
+  }
+  // "Alterar Validade" on a row, the dialog answered by `passo` (null: it must not open).
+  void alterarValidade(int linha, const std::function<void(staff::TfrmValidade*)>& passo) {
+    if (!passo) {
+      acionar(docs()->mnAlterarValidade, linha);
+      return;
+    }
+    test::ModalHelper modal;
+    modal.then<staff::TfrmValidade>([&](staff::TfrmValidade* f) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+      passo(f);
+      if (f->isVisible()) f->done(QDialog::Rejected);
+    });
+    acionar(docs()->mnAlterarValidade, linha);
+    EXPECT_TRUE(modal.waitDone());
+  }
+  void semDireito(const QStringList& acoes) {
+    sql(QStringLiteral("delete from acessos where idfunc=:u"), {{QStringLiteral("u"), db::Param::integer(usuario)}});
+    conceder(acoes);
+  }
+};
+
+TEST_F(Validades, a_document_attached_with_and_without_a_validity) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("CNH"));
+  clicar(docs()->btNovoDoc);
+  ASSERT_EQ(docs()->EditValidade->date(), QDate());
+  digitaData(docs()->EditValidade, QStringLiteral("15042026"));
+  ASSERT_EQ(docs()->EditValidade->date(), QDate(2026, 4, 15));
+  anexar(QStringLiteral("CNH"), arquivo(QStringLiteral("cnh.pdf"), pdf(800)));
+  EXPECT_TRUE(avisos().isEmpty()) << avisos().join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(documentos(), 1);
+  EXPECT_EQ(validade(ultimo()).toDate(), QDate(2026, 4, 15));
+  EXPECT_EQ(docs()->EditValidade->date(), QDate()) << "stored, the box is emptied with the others";
+
+  anexar(QStringLiteral("CNH"), arquivo(QStringLiteral("cnh2.pdf"), pdf(900)));
+  ASSERT_EQ(documentos(), 2);
+  EXPECT_TRUE(validade(ultimo()).isNull()) << "no validity typed: none stored";
+}
+
+TEST_F(Validades, a_file_refused_keeps_what_was_typed) {
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("CNH"));
+  clicar(docs()->btNovoDoc);
+  test::typeText(docs()->EditCorredor, QStringLiteral("4"));
+  digitaData(docs()->EditValidade, QStringLiteral("29022028"));
+  ASSERT_EQ(docs()->EditValidade->date(), QDate(2028, 2, 29)) << "29 February of a leap year is a day";
+  anexar(QStringLiteral("CNH"), arquivo(QStringLiteral("foto.pdf"), "nada disso"));
+  EXPECT_EQ(documentos(), 0);
+  EXPECT_EQ(docs()->EditCorredor->text(), QStringLiteral("4"));
+  EXPECT_EQ(docs()->EditValidade->date(), QDate(2028, 2, 29));
+  anexar(QStringLiteral("CNH"), arquivo(QStringLiteral("cnh.pdf"), pdf(800)));
+  ASSERT_EQ(documentos(), 1);
+  EXPECT_EQ(validade(ultimo()).toDate(), QDate(2028, 2, 29));
+}
+
+// The colour of the "Validade" cell on the workstation's day (the clock seam): expired from the
+// day after the validity, about to expire from 30 days before it up to that day.
+struct Fronteira {
+  const char* name;
+  QDate hoje;
+  int dias;  // the validity, counted from today
+  enum { Nenhuma, Ambar, Vermelha } cor;
+};
+void PrintTo(const Fronteira& c, std::ostream* os) { *os << c.name; }
+
+class FronteirasValidade : public Validades, public ::testing::WithParamInterface<Fronteira> {};
+
+TEST_P(FronteirasValidade, the_cell_is_red_when_expired_and_amber_within_30_days) {
+  const Fronteira& c = GetParam();
+  relogio.set(QDateTime(c.hoje, QTime(9, 0)));
+  const int id = documento(maria, QStringLiteral("ATESTADO MÉDICO"));
+  documento(maria, QStringLiteral("RG"));  // no validity, the row selected
+  definir(id, c.hoje.addDays(c.dias));
+  pesquisar(QString());
+  ASSERT_EQ(coluna(), (QStringList{QStringLiteral("RG"), QStringLiteral("ATESTADO MÉDICO")}));
+  const QColor cor = corValidade(1);
+  switch (c.cor) {
+    case Fronteira::Vermelha: EXPECT_EQ(cor, staff::CorVencido); break;
+    case Fronteira::Ambar: EXPECT_EQ(cor, staff::CorAVencer); break;
+    case Fronteira::Nenhuma:
+      EXPECT_NE(cor, staff::CorVencido);
+      EXPECT_NE(cor, staff::CorAVencer);
+      break;
+  }
+  const QColor semValidade = corValidade(0);
+  EXPECT_NE(semValidade, staff::CorVencido);
+  EXPECT_NE(semValidade, staff::CorAVencer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dias, FronteirasValidade,
+    ::testing::Values(Fronteira{"yesterday_red", QDate(2026, 3, 11), -1, Fronteira::Vermelha},
+                      Fronteira{"today_amber", QDate(2026, 3, 11), 0, Fronteira::Ambar},
+                      Fronteira{"in_30_days_amber", QDate(2026, 3, 11), 30, Fronteira::Ambar},
+                      Fronteira{"in_31_days_plain", QDate(2026, 3, 11), 31, Fronteira::Nenhuma},
+                      Fronteira{"on_29_february_in_30_days_amber", QDate(2028, 2, 29), 30, Fronteira::Ambar},
+                      Fronteira{"on_29_february_in_31_days_plain", QDate(2028, 2, 29), 31, Fronteira::Nenhuma},
+                      Fronteira{"on_1_march_after_a_29_february_validity_red", QDate(2028, 3, 1), -1,
+                                Fronteira::Vermelha}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Validades, the_colours_follow_the_clock_without_reading_the_list_again) {
+  const int id = documento(maria, QStringLiteral("CNH"));
+  definir(id, QDate(2026, 3, 20));
+  pesquisar(QString());
+  EXPECT_EQ(corValidade(0), staff::CorAVencer);
+  relogio.set(QDateTime(QDate(2026, 3, 21), QTime(0, 0, 1)));
+  docs()->DBGrid2->viewport()->update();
+  EXPECT_EQ(corValidade(0), staff::CorVencido);
+}
+
+TEST_F(Validades, the_legend_under_the_list_tells_the_colours) {
+  const QLabel* vencido = docs()->lbLegenda;
+  const QLabel* aVencer = docs()->findChild<QLabel*>(QStringLiteral("lbLegendaAVencer"));
+  ASSERT_NE(aVencer, nullptr);
+  EXPECT_EQ(vencido->text(), QStringLiteral("Vencido"));
+  EXPECT_EQ(aVencer->text(), QStringLiteral("Vence em até 30 dias"));
+  EXPECT_TRUE(vencido->isVisible() && aVencer->isVisible());
+  EXPECT_GT(vencido->y(), docs()->DBGrid2->geometry().bottom()) << "under the list";
+}
+
+TEST_F(Validades, alterar_validade_sets_and_clears_the_day) {
+  const int id = documento(maria, QStringLiteral("CNH"));
+  pesquisar(QString());
+  alterarValidade(0, [](staff::TfrmValidade* f) {
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Alterar Validade"));
+    EXPECT_EQ(f->EditValidade->date(), QDate()) << "none yet";
+    digitaData(f->EditValidade, QStringLiteral("01042026"));
+    QTest::mouseClick(f->btSalvar, Qt::LeftButton);
+  });
+  EXPECT_EQ(validade(id).toDate(), QDate(2026, 4, 1));
+  EXPECT_EQ(corValidade(0), staff::CorAVencer) << "the list shows it at once";
+
+  alterarValidade(0, [](staff::TfrmValidade* f) {
+    EXPECT_EQ(f->EditValidade->date(), QDate(2026, 4, 1)) << "the stored day offered";
+    digitaData(f->EditValidade, QStringLiteral("01052026"));
+    QTest::mouseClick(f->btCancelar, Qt::LeftButton);
+  });
+  EXPECT_EQ(validade(id).toDate(), QDate(2026, 4, 1)) << "Cancelar changes nothing";
+
+  alterarValidade(0, [](staff::TfrmValidade* f) {
+    digitaData(f->EditValidade, QString());
+    QTest::keyClick(f->EditValidade, Qt::Key_Return);
+  });
+  EXPECT_TRUE(validade(id).isNull()) << "an empty box: the document does not expire";
+  EXPECT_TRUE(avisos().isEmpty()) << avisos().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Validades, alterar_validade_that_fails_keeps_the_dialog_and_the_day_typed) {
+  const int id = documento(maria, QStringLiteral("CNH"));
+  pesquisar(QString());
+  bool aberto = false;
+  QDate digitada;
+  alterarValidade(0, [&](staff::TfrmValidade* f) {
+    digitaData(f->EditValidade, QStringLiteral("01042026"));
+    sql(QStringLiteral("alter table docs rename column validade to validade_fora"));
+    QTest::mouseClick(f->btSalvar, Qt::LeftButton);
+    aberto = f->isVisible();
+    digitada = f->EditValidade->date();
+    sql(QStringLiteral("alter table docs rename column validade_fora to validade"));
+    QTest::mouseClick(f->btSalvar, Qt::LeftButton);  // the server well again
+  });
+  EXPECT_TRUE(aberto) << "a failed write leaves the dialog open";
+  EXPECT_EQ(digitada, QDate(2026, 4, 1)) << "with the day typed";
+  ASSERT_EQ(dialogos.tipos(), std::vector<Kind>{Kind::Error});
+  EXPECT_EQ(validade(id).toDate(), QDate(2026, 4, 1));
+}
+
+TEST_F(Validades, alterar_validade_on_an_empty_list_says_so) {
+  pesquisar(QString());
+  alterarValidade(-1, nullptr);
+  EXPECT_EQ(avisos(), QStringList{kNenhum});
+}
+
+// Each write of the page by a consult-only user: refused with "Sem Acesso.", nothing stored; by
+// a user who may change the record, done.
+struct Gate {
+  const char* name;
+  QStringList acoes;
+  bool permitido;
+};
+void PrintTo(const Gate& c, std::ostream* os) { *os << c.name; }
+
+class PortaoDocs : public Validades, public ::testing::WithParamInterface<Gate> {};
+
+TEST_P(PortaoDocs, anexar_is_gated_by_alterar) {
+  const Gate& c = GetParam();
+  inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
+  clicar(docs()->btNovoDoc);
+  test::typeText(docs()->EditCorredor, QStringLiteral("9"));
+  semDireito(c.acoes);
+  if (c.permitido) {
+    anexar(QStringLiteral("RG"), arquivo(QStringLiteral("rg.pdf"), pdf(700)));
+    EXPECT_EQ(documentos(), 1);
+    EXPECT_TRUE(textosMensagens().isEmpty());
+  } else {
+    clicar(docs()->btAnexar);  // no type registry, no file dialog
+    EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
+    EXPECT_TRUE(dialogos.arquivos.empty());
+    EXPECT_EQ(documentos(), 0);
+    EXPECT_EQ(docs()->EditCorredor->text(), QStringLiteral("9")) << "what was typed stays";
+  }
+}
+
+TEST_P(PortaoDocs, alterar_validade_is_gated_by_alterar) {
+  const Gate& c = GetParam();
+  const int id = documento(maria, QStringLiteral("RG"));
+  pesquisar(QString());
+  semDireito(c.acoes);
+  if (c.permitido) {
+    alterarValidade(0, [](staff::TfrmValidade* f) {
+      digitaData(f->EditValidade, QStringLiteral("10102030"));
+      QTest::mouseClick(f->btSalvar, Qt::LeftButton);
+    });
+    EXPECT_EQ(validade(id).toDate(), QDate(2030, 10, 10));
+  } else {
+    alterarValidade(0, nullptr);
+    EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
+    EXPECT_TRUE(validade(id).isNull());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Direitos, PortaoDocs,
+    ::testing::Values(Gate{"consult_only_refused", {QStringLiteral("abrir"), QStringLiteral("consulta")}, false},
+                      Gate{"alterar_allowed", {QStringLiteral("abrir"), QStringLiteral("alterar")}, true}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Validades, the_header_line_names_the_servant) {
+  EXPECT_EQ(docs()->lbServidor->toolTip(), QStringLiteral("Servidor: %1 - MARIA DA SILVA").arg(maria));
+  EXPECT_EQ(docs()->lbServidor->text(), docs()->lbServidor->toolTip()) << "a short name shows whole";
+  EXPECT_TRUE(docs()->lbServidor->isVisible());
+  const QString longo = QStringLiteral("JOSÉ ") + QString(90, QLatin1Char('X'));
+  const int outro = servidor(longo);
+  clicar(frm->btDadosInicial);
+  carregar(outro);
+  clicar(frm->btDocumentos);
+  ASSERT_EQ(frm->PageControl->currentWidget(), frm->TabDocs);
+  EXPECT_EQ(docs()->lbServidor->toolTip(), QStringLiteral("Servidor: %1 - %2").arg(outro).arg(longo));
+  EXPECT_TRUE(docs()->lbServidor->text().endsWith(QChar(0x2026))) << "a long name is cut, whole in the tooltip";
+  EXPECT_LE(docs()->lbServidor->fontMetrics().horizontalAdvance(docs()->lbServidor->text()), docs()->lbServidor->width());
+}
+
+// "Exportar" of the list, behind the right "relatorio" of the staff screen.
+TEST_P(PortaoDocs, the_lists_export_is_gated_by_relatorio) {
+  const Gate& c = GetParam();
+  documento(maria, QStringLiteral("CERTIDÃO (NASCIMENTO)"));
+  pesquisar(QString());
+  QStringList acoes = c.acoes;
+  if (c.permitido) acoes << QStringLiteral("relatorio");
+  semDireito(acoes);
+  const QString destino = pasta.filePath(QStringLiteral("docs.csv"));
+  if (c.permitido) dialogos.answerFile(destino);
+  acionar(docs()->mnExportarLista, 0);
+  if (c.permitido) {
+    EXPECT_TRUE(textosMensagens().isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(destino));
+    EXPECT_TRUE(QString::fromUtf8(test::readFile(destino)).contains(QStringLiteral("CERTIDÃO (NASCIMENTO)")));
+  } else {
+    EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
+    EXPECT_TRUE(dialogos.arquivos.empty()) << "no save dialog";
+    EXPECT_FALSE(QFileInfo::exists(destino));
+  }
 }
 
 // ---- A server lost ------------------------------------------------------------------------------------
