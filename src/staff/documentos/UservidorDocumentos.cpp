@@ -1,6 +1,7 @@
 #include "staff/documentos/UservidorDocumentos.h"
 
 #include "core/UdmControle.h"
+#include "core/trilha.h"
 #include "platform/db/dataset.h"
 #include "platform/db/session.h"
 #include "platform/desktop/clock.h"
@@ -186,6 +187,12 @@ TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(paren
   mnExportarLista = DBGrid2->enableExport(QStringLiteral("Documentos"),
                                           [] { return core::Permite(TelaServidor, core::Acao::Relatorio); });
   PopupDocs->addAction(mnExportarLista);
+  DBGrid2->setExportRecorder([this](const db::Dataset& linhas) {
+    core::RegistraLeitura(core::Leitura::RelatorioExportado,
+                          {.servidor = m_dados.Codigo(),
+                           .detalhes = {{QStringLiteral("lista"), QStringLiteral("Documentos")},
+                                        {QStringLiteral("linhas"), linhas.isOpen() ? linhas.rowCount() : 0}}});
+  });
 
   auto* legenda = new QHBoxLayout;
   legenda->setSpacing(4);
@@ -468,6 +475,7 @@ void TPaginaDocs::VisualizarViaWindowsClick() {
   if (!LeSelecionado()) return;
   const QString arquivo = GravaArquivo(QStringLiteral("Visualizar Documento"));
   if (arquivo.isEmpty()) return;
+  RegistraDocumento(core::Leitura::DocumentoVisualizado);
   desktop::openFile(arquivo, window(), [](const desktop::LaunchResult& r) {
     if (!r.ok) ui::notice(kNaoAbriu + r.reason);
   });
@@ -477,6 +485,7 @@ void TPaginaDocs::ImprimirDocumentoClick() {
   if (!LeSelecionado()) return;
   const QString arquivo = GravaArquivo(QStringLiteral("Imprimir Documento"));
   if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) return;
+  RegistraDocumento(core::Leitura::DocumentoImpresso);
   // Said once the desktop answers: lp tells whether the print queue took the file.
   desktop::printFile(arquivo, window(), [](const desktop::LaunchResult& r) {
     if (!r.ok) ui::notice(kNaoImprimiu + r.reason);
@@ -495,7 +504,12 @@ void TPaginaDocs::ExportarDocumentoClick() {
   if (QFileInfo(caminho).suffix().isEmpty()) caminho += ExtensaoDocumento;
   m_pastaExportacao = QFileInfo(caminho).absolutePath();
   if (GravaArquivo(QStringLiteral("Exportar Documento"), caminho).isEmpty()) return;
+  RegistraDocumento(core::Leitura::DocumentoExportado);
   ui::notice(kSalvo);
+}
+
+void TPaginaDocs::RegistraDocumento(core::Leitura tipo) {
+  core::RegistraLeitura(tipo, {.servidor = m_dados.Codigo(), .documento = m_documentoLido});
 }
 
 void TPaginaDocs::AlterarValidadeClick() {

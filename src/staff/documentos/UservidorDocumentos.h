@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/trilha.h"
+
 #include <QColor>
 #include <QDate>
 #include <QDialog>
@@ -96,6 +98,8 @@ class TPaginaDocs : public QWidget {
   void btAnexarClick();
   void VisualizarViaWindowsClick();
   void ExportarDocumentoClick();
+  // The read of the document LeSelecionado read, in the audit trail.
+  void RegistraDocumento(core::Leitura tipo);
   void ImprimirDocumentoClick();
   void AlterarValidadeClick();
   void ExcluirDocumentoClick();

@@ -486,6 +486,9 @@ TEST_P(IdaEVolta, a_document_attached_and_exported_is_the_same_file) {
   EXPECT_EQ(dialogos.arquivos[1].filtro, QStringLiteral("Aquivos (*.pdf)"));
   EXPECT_EQ(QFileInfo(dialogos.arquivos[1].proposto).fileName(), QStringLiteral("Título de Eleitor.pdf"));
   EXPECT_TRUE(test::readFile(destino + QStringLiteral(".pdf")) == conteudo) << "the default extension added";
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from auditoria.trilha where acao = 'documento_exportado'"
+                                  " and tabela = 'docs' and chave = (select idgeral from docs)")).toInt(),
+            1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Megabytes, IdaEVolta, ::testing::Values(1, 50),
@@ -498,6 +501,7 @@ TEST_F(Documentos, the_export_dialog_cancelled_writes_nothing) {
   acionar(docs()->mnExportar, 0);
   EXPECT_TRUE(avisos().isEmpty());
   EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList());
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from auditoria.trilha where acao like 'documento%'")).toInt(), 0);
 }
 
 TEST_F(Documentos, view_and_print_hand_the_work_file_to_the_desktop) {
@@ -524,6 +528,16 @@ TEST_F(Documentos, view_and_print_hand_the_work_file_to_the_desktop) {
       << "directly in the product folder";
   EXPECT_TRUE(lancador.conteudos[2] == primeiro);
   EXPECT_TRUE(avisos().isEmpty());
+  // Each is a read of that document in the audit trail, for its servant.
+  EXPECT_EQ(scalar(QStringLiteral("select string_agg(t.acao || ' ' || d.idgeral::text || ' ' || (t.servidor = :s)::text,"
+                                  " ', ' order by t.id)"
+                                  " from auditoria.trilha t join docs d on d.idgeral = t.chave where t.acao like 'documento%'"),
+                   {{QStringLiteral("s"), db::Param::integer(maria)}})
+                .toString(),
+            scalar(QStringLiteral("select 'documento_visualizado ' || min(idgeral) || ' true, documento_visualizado '"
+                                  " || (min(idgeral) + 1) || ' true, documento_impresso ' || max(idgeral) || ' true' from docs"))
+                .toString())
+      << "the first RG and the second viewed, the certificate printed";
 }
 
 // The desktop's own launcher, with a PATH of the test's own: an `lp` that takes the file (and says
