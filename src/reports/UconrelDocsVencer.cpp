@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -99,6 +100,17 @@ TfrmDocsVencer::TfrmDocsVencer(QWidget* parent, const QString& pastaPrograma)
   setObjectName(QStringLiteral("frmDocsVencer"));
   setWindowTitle(QStringLiteral("Documentos a Vencer"));
   Impressao.setExportacao(QStringLiteral("Documentos a Vencer"), PermiteExportarServidores);
+  Impressao.setLeitura([this](const db::Dataset& linhas, core::Leitura tipo) {
+    const FiltroDocsVencer f = Filtro();
+    QJsonObject filtros{{QStringLiteral("somente_vencidos"), f.somenteVencidos}};
+    if (!f.somenteVencidos) {
+      filtros.insert(QStringLiteral("data_inicial"), f.inicio.toString(Qt::ISODate));
+      filtros.insert(QStringLiteral("data_final"), f.fim.toString(Qt::ISODate));
+    }
+    if (f.secretaria) filtros.insert(QStringLiteral("secretaria"), *f.secretaria);
+    if (f.setor) filtros.insert(QStringLiteral("setor"), *f.setor);
+    core::RegistraLista(tipo, QStringLiteral("Documentos a Vencer"), linhas, filtros);
+  });
   resize(820, 500);
   ui::fillBackground(this, ui::kPaleYellow);
 

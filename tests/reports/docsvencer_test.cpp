@@ -215,6 +215,16 @@ TEST_F(DocsVencer, printing_shows_the_listed_documents_in_order) {
                             "20/03/2026", "10/04/2026", "C5", "P5", "E5", "Documentos listados: 3"})
     EXPECT_TRUE(texto.contains(QString::fromUtf8(visto))) << visto << "\n" << texto.toStdString();
   EXPECT_TRUE(QFile::exists(modeloLocal("RelDocsVencer.lrf"))) << "the stored template taken";
+  // The preview is a read of the servants listed, recorded with the period.
+  const db::Result lida = sql(QStringLiteral("select acao, detalhes->>'lista', detalhes->>'linhas',"
+                                             " detalhes->'filtros'->>'data_inicial', cardinality(servidores)"
+                                             " from auditoria.trilha where acao like 'relatorio%'"));
+  ASSERT_EQ(lida.rowCount(), 1);
+  EXPECT_EQ(lida.value(0, 0).toString(), QStringLiteral("relatorio_impresso"));
+  EXPECT_EQ(lida.value(0, 1).toString(), QStringLiteral("Documentos a Vencer"));
+  EXPECT_EQ(lida.value(0, 2).toInt(), 3);
+  EXPECT_EQ(lida.value(0, 3).toString(), frm->DataInicial->date().toString(Qt::ISODate));
+  EXPECT_GE(lida.value(0, 4).toInt(), 1);
 }
 
 TEST_F(DocsVencer, exportar_dados_in_the_preview_writes_the_listed_documents) {
