@@ -1,8 +1,8 @@
 #pragma once
 
 // Windows larger than a small screen opened within its available area (without the task bar),
-// frame and title bar included, so that no button or panel is out of reach. Header-only: the
-// preview window uses it as the designer does, without linking the designer.
+// frame and title bar included, so that no button or panel is out of reach. Header-only, so that
+// the preview window can use it as the designer does without linking the designer.
 
 #include <QGuiApplication>
 #include <QMargins>
