@@ -305,9 +305,29 @@ void TfrmLogin::EditIdusuarioExit() {
 }
 
 void TfrmLogin::MostrarFoto() {
-  m_foto = sqlservidores.isOpen() && !sqlservidores.isEmpty()
-               ? image::decodePhoto(sqlservidores.rawBytes(QStringLiteral("imagem")))
-               : QImage();
+  const QByteArrayView armazenada = sqlservidores.isOpen() && !sqlservidores.isEmpty()
+                                        ? sqlservidores.rawBytes(QStringLiteral("imagem"))
+                                        : QByteArrayView();
+  const quint64 vez = ++m_vezFoto;
+  // Read at the frame's size, never whole: a camera's photo would otherwise be kept at tens of
+  // megabytes. A large one is decoded away from the window, which shows the default picture
+  // meanwhile.
+  if (armazenada.size() < image::kBackgroundDecodeBytes) {
+    m_decodificandoFoto = false;
+    PintarFoto(vez, image::decodePhoto(armazenada, DBImage1->size()));
+    return;
+  }
+  m_decodificandoFoto = true;
+  m_foto = QImage();
+  DBImage1->setPixmap(figuraFotoPadrao(DBImage1->size()));
+  image::decodePhotoInBackground(armazenada.toByteArray(), DBImage1->size(), this,
+                                 [this, vez](const QImage& foto) { PintarFoto(vez, foto); });
+}
+
+void TfrmLogin::PintarFoto(quint64 vez, const QImage& foto) {
+  if (vez != m_vezFoto) return;  // another user was looked up meanwhile
+  m_decodificandoFoto = false;
+  m_foto = foto;
   QPixmap quadro = figuraFotoPadrao(DBImage1->size());
   if (!m_foto.isNull()) {
     QPainter p(&quadro);
@@ -317,6 +337,7 @@ void TfrmLogin::MostrarFoto() {
     p.drawImage(QPoint((quadro.width() - ajustada.width()) / 2, (quadro.height() - ajustada.height()) / 2), ajustada);
   }
   DBImage1->setPixmap(quadro);
+  Q_EMIT fotoMostrada();
 }
 
 TfrmLogin::Conferencia TfrmLogin::ConfereUsuario(const QString& codigo, const QString& senha) {

@@ -60,8 +60,16 @@ class TfrmLogin : public QDialog {
 
   db::Dataset sqlservidores;
 
-  // The photo decoded from the looked-up row; null when there is none or it cannot be read.
+  // The photo of the looked-up row as kept, read no larger than the frame needs; null when
+  // there is none, it cannot be read or it is still being decoded.
   const QImage& foto() const { return m_foto; }
+  // A large photo is being decoded away from the window; fotoMostrada tells when it shows.
+  bool decodificandoFoto() const { return m_decodificandoFoto; }
+
+ Q_SIGNALS:
+  void fotoMostrada();  // the frame shows the looked-up row's photo, or the default picture
+
+ public:
 
   void done(int resultado) override;
 
@@ -89,9 +97,12 @@ class TfrmLogin : public QDialog {
   void AtualizarHashLegado(const QString& codigo, const QString& senha, const QString& antiga);
   void AbrirServidor(const QString& codigo);
   void MostrarFoto();
+  void PintarFoto(quint64 vez, const QImage& foto);
   bool PodeFechar() const;
 
   QImage m_foto;
+  quint64 m_vezFoto = 0;  // which lookup's photo the frame is to show
+  bool m_decodificandoFoto = false;
 };
 
 }  // namespace velorin::access

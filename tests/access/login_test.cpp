@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtEndian>
 
@@ -590,6 +591,69 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return velorin::image::encodePhoto(pngVermelho().left(30), QStringLiteral("png")); }, false},
         CasoFoto{"not_a_picture", [] { return cabecalho(4, "jpegnot a picture at all"); }, false}),
     [](const ::testing::TestParamInfo<CasoFoto>& caso) { return std::string(caso.param.name); });
+
+// A phone's portrait photo: 4000x3000 pixels as stored, red on the left and blue on the right,
+// with the EXIF tag that turns it a quarter right to show it (orientation 6): upright it stands
+// 3000x4000, red above blue.
+QByteArray fotoDeCelular() {
+  QImage img(4000, 3000, QImage::Format_RGB32);
+  quint32 grao = 12345;  // a camera's grain, which makes the file megabytes as a camera's is
+  for (int y = 0; y < img.height(); ++y) {
+    auto* linha = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const int g = int((grao = grao * 1664525u + 1013904223u) >> 27);  // 0..31
+      linha[x] = x < 2000 ? qRgb(224 + g, g, g) : qRgb(g, g, 224 + g);
+    }
+  }
+  QByteArray jpeg;
+  QBuffer b(&jpeg);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "JPEG", 90);
+  // APP1 "Exif", a little-endian TIFF block with one entry: Orientation (0x0112), SHORT, 6.
+  const QByteArray exif("\xFF\xE1\x00\x22" "Exif\0\0" "II\x2A\x00\x08\x00\x00\x00"
+                        "\x01\x00" "\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00" "\x00\x00\x00\x00",
+                        36);
+  return jpeg.left(2) + exif + jpeg.mid(2);
+}
+
+TEST_F(LoginTest, a_camera_photo_is_kept_at_the_frame_size_upright_and_a_later_lookup_wins) {
+  const QByteArray foto = velorin::image::encodePhoto(fotoDeCelular());
+  ASSERT_GE(foto.size(), velorin::image::kBackgroundDecodeBytes) << "precondition: decoded in the background";
+  const int ana = servidor(QStringLiteral("ANA"), QString(), foto);
+  const int beto = servidor(QStringLiteral("BETO"), QString(), velorin::image::encodePhoto(pngVermelho(), QStringLiteral("png")));
+  lembrar(QString::number(ana));
+  executar([&](TfrmLogin* f) {
+    EXPECT_EQ(f->EditUsuario->text(), QStringLiteral("ANA"));
+    EXPECT_EQ(f->focusWidget(), f->EditSenha);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->decodificandoFoto(); }, 10000));
+    // Kept no larger than twice the frame (125 x 121), upright: taller than wide.
+    const QSize kept = f->foto().size();
+    EXPECT_TRUE(kept.width() <= 250 && kept.height() <= 242) << kept.width() << "x" << kept.height();
+    EXPECT_EQ(kept.height(), 242);
+    EXPECT_NEAR(kept.width(), 242 * 3 / 4, 1);
+    // As the user sees it: red in the frame's upper part, blue in its lower part.
+    const QImage quadro = f->DBImage1->pixmap().toImage();
+    const QColor acima = quadro.pixelColor(62, 30), abaixo = quadro.pixelColor(62, 90);
+    EXPECT_GT(acima.red(), 200) << acima.name().toStdString();
+    EXPECT_LT(acima.blue(), 60) << acima.name().toStdString();
+    EXPECT_GT(abaixo.blue(), 200) << abaixo.name().toStdString();
+    EXPECT_LT(abaixo.red(), 60) << abaixo.name().toStdString();
+
+    // Another user looked up while the photo is still being decoded: that user's photo stays.
+    digitarCodigo(f, QString::number(beto));
+    digitarCodigo(f, QString::number(ana));
+    ASSERT_TRUE(f->decodificandoFoto());
+    digitarCodigo(f, QString::number(beto));
+    EXPECT_FALSE(f->decodificandoFoto());
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->EditUsuario->text(), QStringLiteral("BETO"));
+    EXPECT_EQ(f->foto().size(), QSize(40, 40));
+    EXPECT_EQ(centroDaFoto(*f), QColor(Qt::red));
+  });
+  EXPECT_TRUE(prompts.prompts().empty()) << ::testing::PrintToString(prompts.texts());
+}
 
 TEST(ConfereSenha, stored_forms) {
   acesso::setBcryptCost(4);

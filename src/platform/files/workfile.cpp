@@ -9,8 +9,28 @@ namespace velorin::files {
 
 namespace {
 
+// What Windows and Linux file names both allow, shown as itself: everything but the separators
+// and the characters Windows refuses (\ / : * ? " < > |), control characters, and characters
+// that show nothing or can make a name read otherwise than it is (a right-to-left override
+// turning "fdp.exe" about, a zero-width blank, a line break, an unpaired surrogate).
 bool kept(char32_t c) {
-  return QChar::isLetter(c) || QChar::isDigit(c) || c == U' ' || c == U'.' || c == U'_' || c == U'-';
+  switch (c) {
+    case U'\\': case U'/': case U':': case U'*': case U'?': case U'"': case U'<': case U'>': case U'|':
+      return false;
+    default: break;
+  }
+  switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return false;
+    default:
+      return true;
+  }
 }
 
 // Size of a code point in UTF-8.
@@ -25,15 +45,19 @@ QString trimmedOfBlanksAndDots(const QString& s) {
   return s.mid(from, to - from);
 }
 
-// CON, PRN, AUX, NUL, COM0…COM9, LPT0…LPT9: Windows takes them for devices whatever follows the
-// first dot ("NUL.txt.pdf" is the null device too).
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0…COM9 and LPT0…LPT9 (the superscript ¹ ² ³ too):
+// Windows takes them for devices whatever follows the first dot ("NUL.txt.pdf" is the null device
+// too) and with blanks before it.
 bool reservedOnWindows(const QString& name) {
   const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
   static const QStringList fixed{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                                 QStringLiteral("NUL")};
+                                 QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
   if (fixed.contains(stem)) return true;
-  return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
-         stem.at(3) >= QLatin1Char('0') && stem.at(3) <= QLatin1Char('9');
+  if (stem.size() != 4 || !(stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))))
+    return false;
+  const QChar n = stem.at(3);
+  return (n >= QLatin1Char('0') && n <= QLatin1Char('9')) || n == QChar(0xB9) || n == QChar(0xB2) ||
+         n == QChar(0xB3);
 }
 
 }  // namespace

@@ -13,10 +13,11 @@ inline constexpr int kMaxSafeNameChars = 120;
 inline constexpr int kMaxSafeNameBytes = 200;
 
 // A name (a document type's, say) made fit to be a file name on every system the program runs
-// on, so that it can never name another folder or a device: letters, digits, blanks, ".", "_"
-// and "-" are kept, every other character (path separators, ":", "*", control characters…)
-// becomes "_"; blanks and dots at either end go (Windows drops them at the end, a leading dot
-// hides the file elsewhere); a reserved device name of Windows (CON, NUL, COM1…, with or
+// on, so that it can never name another folder or a device, and otherwise as it was: what every
+// file system allows is kept (accented letters, parentheses, commas, "&", "+": "CERTIDÃO
+// (NASCIMENTO)" stays that); \ / : * ? " < > |, control characters and characters that show
+// nothing become "_"; blanks and dots at either end go (Windows drops them at the end, a leading
+// dot hides the file elsewhere); a reserved device name of Windows (CON, NUL, COM1…, with or
 // without an extension) gets a "_" in front; a long name is cut to the limits above. Never
 // empty: `fallback` when nothing is left.
 QString safeFileName(const QString& name, const QString& fallback = QStringLiteral("Documento"));

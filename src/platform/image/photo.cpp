@@ -1,7 +1,11 @@
 #include "platform/image/photo.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QImageIOHandler>
 #include <QImageReader>
+#include <QPointer>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <cstring>
@@ -21,13 +25,32 @@ bool isKindText(QByteArrayView text) {
   return true;
 }
 
-QImage readImage(QByteArrayView bytes, const QByteArray& format) {
+// The size to read a picture of `whole` pixels (as stored, before its orientation is applied) so
+// that, upright, it fills `box` twice over; invalid when the whole picture is no larger.
+QSize scaledSizeFor(QSize whole, bool turned, QSize box) {
+  if (!whole.isValid() || box.isEmpty()) return {};
+  const QSize upright = turned ? whole.transposed() : whole;
+  const QSize enough = box * 2;
+  if (upright.width() <= enough.width() && upright.height() <= enough.height()) return {};
+  const QSize wanted = upright.scaled(enough, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  return turned ? wanted.transposed() : wanted;
+}
+
+QImage readImage(QByteArrayView bytes, const QByteArray& format, QSize box = {}) {
   QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
   // Without a format the reader recognises the content; with one it must match.
   reader.setDecideFormatFromContent(format.isEmpty());
+  // Upright as the camera saw it: the reader applies the picture's own orientation after
+  // decoding, and a size asked for is the stored picture's, before that turn.
+  reader.setAutoTransform(true);
+  if (!box.isEmpty()) {
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize scaled = scaledSizeFor(reader.size(), turned, box);
+    if (scaled.isValid()) reader.setScaledSize(scaled);
+  }
   QImage image = reader.read();
   // The buffer points into memory we do not own: detach before it goes.
   if (!image.isNull()) image.detach();
@@ -158,20 +181,35 @@ PhotoParts splitPhoto(QByteArrayView stored) {
   return parts;
 }
 
-QImage decodePhoto(QByteArrayView stored) {
+QImage decodePhoto(QByteArrayView stored, QSize box) {
   if (stored.isEmpty()) return {};
   const PhotoParts parts = splitPhoto(stored);
   if (!parts.kind.isEmpty()) {
     const QByteArray format = parts.kind.toLower().toLatin1();
     if (QImageReader::supportedImageFormats().contains(format)) {
-      QImage image = readImage(parts.picture, format);
+      QImage image = readImage(parts.picture, format, box);
       if (!image.isNull()) return image;
     }
     // A wrong kind text: the picture bytes may still be recognisable.
-    QImage image = readImage(parts.picture, {});
+    QImage image = readImage(parts.picture, {}, box);
     if (!image.isNull()) return image;
   }
-  return readImage(stored, {});
+  return readImage(stored, {}, box);
+}
+
+void decodePhotoInBackground(QByteArray stored, QSize box, QObject* receiver, std::function<void(QImage)> done) {
+  QPointer<QObject> alive(receiver);
+  QThreadPool::globalInstance()->start([alive, box, stored = std::move(stored), done = std::move(done)] {
+    QImage decoded = decodePhoto(stored, box);
+    // Handed over on the application's thread, where whether the receiver still lives is known
+    // for certain.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, done, decoded = std::move(decoded)] {
+          if (alive) done(decoded);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 QByteArray encodePhoto(const QByteArray& pictureFile, const QString& kind) {

@@ -6,6 +6,10 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace velorin::image {
 
 // The stored form of a servant's photo: a 4-byte little-endian length n, n bytes of the
@@ -20,10 +24,23 @@ struct PhotoParts {
 // back whole, with an empty kind.
 PhotoParts splitPhoto(QByteArrayView stored);
 
-// Decodes a stored photo. The kind chooses the decoder when it names a format Qt reads;
-// otherwise, or when that fails, the whole column is decoded by recognising its content.
-// A null image means no photo (empty, NULL or undecodable column).
-QImage decodePhoto(QByteArrayView stored);
+// Decodes a stored photo, upright: the orientation a camera records in the picture (EXIF, the
+// eight turns and mirrors) is applied; the stored bytes stay as the file was. The kind chooses
+// the decoder when it names a format Qt reads; otherwise, or when that fails, the whole column is
+// decoded by recognising its content. A null image means no photo (empty, NULL or undecodable
+// column).
+// With a `box`, a larger picture is read no larger than it takes to fill the box sharply (twice
+// its size, proportions kept): a camera's twelve megapixels come out at a fraction of the time
+// and memory, and the full-size image is never made.
+QImage decodePhoto(QByteArrayView stored, QSize box = {});
+
+// Stored photos from this size on take long enough to decode (tens of milliseconds for a
+// camera's) that a screen decodes them away from the user-interface thread.
+inline constexpr qsizetype kBackgroundDecodeBytes = 256 * 1024;
+
+// Decodes `stored` as decodePhoto(stored, box) on the thread pool and calls `done` with the
+// image on the user-interface thread, unless `receiver` is gone by then.
+void decodePhotoInBackground(QByteArray stored, QSize box, QObject* receiver, std::function<void(QImage)> done);
 
 // The stored form of a picture file of the given kind ("jpeg").
 QByteArray encodePhoto(const QByteArray& pictureFile, const QString& kind = QStringLiteral("jpeg"));

@@ -2,41 +2,10 @@
 
 #include "platform/image/photo.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QImageReader>
 #include <QPainter>
-#include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace velorin::ui {
-
-namespace {
-
-// A stored photo decoded no larger than it takes to fill `box` sharply (twice its size): a
-// camera's twelve megapixels are read at an eighth of their size, in a fraction of the time and
-// memory. The whole picture when it is no larger, or when it cannot be read scaled.
-QImage decodeFor(const QByteArray& stored, QSize box) {
-  const image::PhotoParts parts = image::splitPhoto(stored);
-  if (!parts.kind.isEmpty() && !box.isEmpty()) {
-    QBuffer buffer;
-    buffer.setData(parts.picture);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, parts.kind.toLower().toLatin1());
-    reader.setDecideFormatFromContent(false);
-    const QSize whole = reader.size();
-    const QSize enough = box * 2;
-    if (whole.isValid() && (whole.width() > enough.width() || whole.height() > enough.height())) {
-      reader.setScaledSize(whole.scaled(enough, Qt::KeepAspectRatio));
-      const QImage image = reader.read();
-      if (!image.isNull()) return image;
-    }
-  }
-  return image::decodePhoto(stored);
-}
-
-}  // namespace
 
 PictureFrame::PictureFrame(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -90,15 +59,7 @@ void PictureBinding::load() {
     if (turn != m_turn) return;
     m_shown = m_pending.toByteArray();
     m_waiting = false;
-    QPointer<PictureBinding> self(this);
-    QThreadPool::globalInstance()->start([self, turn, box, bytes = m_shown] {
-      QImage decoded = decodeFor(bytes, box);
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [self, turn, decoded = std::move(decoded)] {
-            if (self) self->show(turn, decoded);
-          },
-          Qt::QueuedConnection);
-    });
+    image::decodePhotoInBackground(m_shown, box, this, [this, turn](const QImage& decoded) { show(turn, decoded); });
   });
 }
 

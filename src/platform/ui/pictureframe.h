@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/image/photo.h"
 #include "platform/ui/binding.h"
 
 #include <QByteArray>
@@ -35,7 +36,7 @@ class PictureBinding : public FieldBinding {
   Q_OBJECT
  public:
   // Photos from this size on are decoded in the background.
-  static constexpr qsizetype kBackgroundBytes = 256 * 1024;
+  static constexpr qsizetype kBackgroundBytes = image::kBackgroundDecodeBytes;
 
   PictureBinding(DataSource& source, PictureFrame* frame, const QString& field);
   PictureFrame* frame() const { return static_cast<PictureFrame*>(widget()); }

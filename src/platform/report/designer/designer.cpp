@@ -3,6 +3,7 @@
 #include "platform/report/designer/designerproperties.h"
 #include "platform/report/designer/designerscene.h"
 #include "platform/report/designer/designerview.h"
+#include "platform/report/designer/screenfit.h"
 #include "platform/report/preview/preview.h"
 #include "platform/report/engine/report.h"
 #include "platform/report/engine/reporterror.h"
@@ -86,9 +87,10 @@ DesignerDialog::DesignerDialog(const QString& templatePath, DesignerSetup setup,
   setObjectName(QStringLiteral("designer"));
   setModal(true);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-  resize(1200, 820);
   loadFile();
   buildUi();
+  // 1200 x 820 where the screen has room; within the available area of a smaller one.
+  openWithinScreen(this, QSize(1200, 820));
   updateTitle();
   updateActions();
   m_view->setFocus(Qt::OtherFocusReason);

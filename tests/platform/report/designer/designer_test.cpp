@@ -4,6 +4,7 @@
 #include "platform/report/designer/designerproperties.h"
 #include "platform/report/designer/designerscene.h"
 #include "platform/report/designer/designerview.h"
+#include "platform/report/designer/screenfit.h"
 #include "platform/report/preview/preview.h"
 #include "platform/report/engine/report.h"
 #include "support/modal_helper.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -100,12 +102,15 @@ class DesignerTest : public ::testing::Test {
     rows.addRow({3, QStringLiteral("Carla Dias"), QStringLiteral("333.333.333-33")});
   }
 
-  void open() {
+  // The designer at its full size, as on a screen with room for it (the test screen is smaller),
+  // unless `asOpened`: as it opens on the test screen.
+  void open(bool asOpened = false) {
     dialog.reset();
     DesignerSetup setup;
     setup.sources.insert(kSource, &rows);
     setup.previewTitle = QStringLiteral("Relatório de Servidores");
     dialog = std::make_unique<DesignerDialog>(path, setup);
+    if (!asOpened) dialog->resize(1200, 820);
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     dialog->activateWindow();
@@ -175,6 +180,89 @@ class DesignerTest : public ::testing::Test {
   PromptRecorder prompts;
   std::unique_ptr<DesignerDialog> dialog;
 };
+
+// ---- the window on a small screen ------------------------------------------------------------
+
+struct FitCase {
+  const char* name;
+  QSize wanted;
+  QSize minimum;
+  QRect area;
+  QRect expected;  // the client area
+};
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowFit : public ::testing::TestWithParam<FitCase> {};
+
+// A title bar of 23 and borders of 4, as a desktop draws them.
+const QMargins kFrame(4, 27, 4, 4);
+
+TEST_P(WindowFit, opens_within_the_available_area_frame_included) {
+  const FitCase& c = GetParam();
+  const QRect client = fitWithinArea(c.wanted, c.minimum, c.area, kFrame);
+  EXPECT_EQ(client, c.expected);
+  if (c.minimum.width() + 8 <= c.area.width() && c.minimum.height() + 31 <= c.area.height()) {
+    EXPECT_TRUE(c.area.contains(client.marginsAdded(kFrame))) << "frame and title bar on the screen";
+  } else {
+    EXPECT_EQ(client.marginsAdded(kFrame).topLeft(), c.area.topLeft()) << "the title bar shows";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, WindowFit,
+    ::testing::Values(
+        // 1024 x 768: the designer (1200 x 820) and the preview (1158 x 760) fill the area.
+        FitCase{"designer_at_1024x768", {1200, 820}, {700, 500}, {0, 0, 1024, 768}, {4, 27, 1016, 737}},
+        FitCase{"preview_at_1024x768", {1158, 760}, {900, 400}, {0, 0, 1024, 768}, {4, 27, 1016, 737}},
+        FitCase{"task_bar_below", {1200, 820}, {700, 500}, {0, 0, 1024, 728}, {4, 27, 1016, 697}},
+        FitCase{"task_bar_on_top", {1200, 820}, {700, 500}, {0, 40, 1024, 728}, {4, 67, 1016, 697}},
+        FitCase{"second_screen_to_the_right", {1200, 820}, {700, 500}, {1366, 0, 1024, 768}, {1370, 27, 1016, 737}},
+        FitCase{"only_wider_than_the_screen", {1200, 500}, {700, 400}, {0, 0, 1024, 768}, {4, 145, 1016, 500}},
+        // Where there is room, the size wanted, centred.
+        FitCase{"room_enough_at_1366x768", {1158, 700}, {900, 400}, {0, 0, 1366, 768}, {104, 45, 1158, 700}},
+        FitCase{"small_window_centred", {467, 327}, {467, 327}, {0, 0, 1024, 768}, {278, 232, 467, 327}},
+        // A minimum the screen cannot hold: the title bar and the first buttons still show.
+        FitCase{"minimum_larger_than_the_screen", {1200, 820}, {1100, 800}, {0, 0, 1024, 768}, {4, 27, 1100, 800}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// The designer at the size it takes on a 1024 x 768 screen: its whole layout fits, the properties
+// panel and the tool bar's last button inside the window.
+TEST_F(DesignerTest, at_1024x768_every_panel_is_inside_the_window) {
+  open();
+  const QRect area(0, 0, 1024, 768);
+  const QSize minimum = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+  ASSERT_TRUE(minimum.width() + 8 <= area.width() && minimum.height() + 31 <= area.height())
+      << minimum.width() << "x" << minimum.height();
+  dialog->setGeometry(fitWithinArea(QSize(1200, 820), minimum, area, kFrame));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  ASSERT_LE(dialog->width(), 1016);
+  ASSERT_LE(dialog->height(), 737);
+  const auto inside = [&](QWidget* w) {
+    const QRect r(w->mapTo(dialog.get(), QPoint(0, 0)), w->size());
+    return w->isVisible() && !r.isEmpty() && dialog->rect().contains(r);
+  };
+  EXPECT_TRUE(inside(dialog->properties()));
+  EXPECT_GE(dialog->properties()->width(), dialog->properties()->minimumSizeHint().width());
+  EXPECT_TRUE(inside(dialog->fieldList()));
+  EXPECT_TRUE(inside(dialog->view()));
+  const QList<QToolButton*> buttons = dialog->findChildren<QToolButton*>();
+  ASSERT_FALSE(buttons.isEmpty());
+  for (QToolButton* b : buttons)
+    if (b->isVisibleTo(dialog.get())) {
+      EXPECT_TRUE(inside(b)) << b->text().toStdString();
+    }
+}
+
+// Opened as the program opens it, on the screen it opens on: within that screen's available area.
+TEST_F(DesignerTest, opens_within_the_screens_available_area) {
+  open(true);
+  const QRect area = dialog->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(dialog->frameGeometry()))
+      << area.width() << "x" << area.height() << " holds " << dialog->frameGeometry().width() << "x"
+      << dialog->frameGeometry().height();
+  EXPECT_LE(dialog->width(), 1200);
+  EXPECT_LE(dialog->height(), 820);
+}
 
 // ---- fields from the data source ----------------------------------------------------------
 
