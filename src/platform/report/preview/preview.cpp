@@ -1,5 +1,7 @@
 #include "platform/report/preview/preview.h"
 
+#include "platform/report/designer/screenfit.h"
+
 #include "platform/report/engine/paint.h"
 #include "platform/report/engine/reporterror.h"
 #include "platform/report/preview/pageview.h"
@@ -12,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include <QPrinter>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -122,8 +126,10 @@ PreviewDialog::PreviewDialog(const PreparedReport& report, const QString& title,
   layout->setSpacing(0);
   layout->addWidget(toolbar);
   layout->addWidget(m_view, 1);
-  // Every button shows: the window is never narrower than its tool bar.
-  resize(std::max(900, layout->minimumSize().width()), 760);
+  // Every button shows: the tool bar takes two rows where one would be wider than the screen,
+  // and the window opens within the screen's available area.
+  fitToolRows();
+  openWithinScreen(this, QSize(std::max(900, layout->minimumSize().width()), 760));
   m_view->setZoomMode(PageView::ZoomMode::FitWidth);
   updatePageBox();
   m_view->setFocus(Qt::OtherFocusReason);
@@ -134,8 +140,16 @@ PreviewDialog::~PreviewDialog() = default;
 QWidget* PreviewDialog::buildToolBar() {
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("barra"));
-  auto* row = new QHBoxLayout(bar);
+  auto* rows = new QVBoxLayout(bar);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  auto* row = new QHBoxLayout;
   m_toolRow = row;
+  m_toolRow2 = new QHBoxLayout;
+  m_toolRow2->setContentsMargins(4, 0, 4, 2);
+  m_toolRow2->setSpacing(2);
+  rows->addLayout(row);
+  rows->addLayout(m_toolRow2);
   row->setContentsMargins(4, 2, 4, 2);
   row->setSpacing(2);
   auto button = [&](QAction* a) {
@@ -171,6 +185,7 @@ QWidget* PreviewDialog::buildToolBar() {
   row->addWidget(m_pageLabel);
   button(addAction(QStringLiteral("proxima"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown), &PreviewDialog::nextPage));
   button(addAction(QStringLiteral("ultima"), QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End), &PreviewDialog::lastPage));
+  m_splitAt = row->count();
   separator();
   button(addAction(QStringLiteral("abrir"), QStringLiteral("Abrir"), QKeySequence::Open, &PreviewDialog::openSaved));
   button(addAction(QStringLiteral("salvar"), QStringLiteral("Salvar"), QKeySequence::Save, &PreviewDialog::saveAs));
@@ -220,10 +235,34 @@ void PreviewDialog::setDataExport(DataExport exportData) {
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
-  m_toolRow->insertWidget(m_exportAt, b);
+  if (m_toolRowsSplit)
+    m_toolRow2->insertWidget(m_exportAt - m_splitAt, b);
+  else
+    m_toolRow->insertWidget(m_exportAt, b);
   b->show();  // the tool bar may be showing already
-  // Every button shows: the window is never narrower than its tool bar.
+  // Every button shows: a second row when the screen is too narrow for one, and the window never
+  // narrower than its tool bar.
+  fitToolRows();
   if (width() < layout()->minimumSize().width()) resize(layout()->minimumSize().width(), height());
+}
+
+void PreviewDialog::fitToolRows() {
+  if (m_toolRowsSplit) return;
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QMargins frame = windowFrameOf(this);
+  if (layout()->minimumSize().width() + frame.left() + frame.right() <= screen->availableGeometry().width()) return;
+  // Opening, saving, printing, finding, help and closing go to a row of their own, under zooming
+  // and paging.
+  while (m_toolRow->count() > m_splitAt) m_toolRow2->addItem(m_toolRow->takeAt(m_splitAt));
+  m_toolRow->addStretch(1);
+  m_toolRowsSplit = true;
+  // The bar's size is kept by the window's layout until the bar says it changed.
+  for (QLayout* l : {static_cast<QLayout*>(m_toolRow), static_cast<QLayout*>(m_toolRow2), m_toolRow->parentWidget()->layout()})
+    l->invalidate();
+  m_toolRow->parentWidget()->updateGeometry();
+  layout()->invalidate();
+  layout()->activate();
 }
 
 void PreviewDialog::exportData() {

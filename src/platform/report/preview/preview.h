@@ -85,6 +85,8 @@ class PreviewDialog : public QDialog {
 
  private:
   QWidget* buildToolBar();
+  // Moves what follows paging to a second row when one row would not fit on the screen.
+  void fitToolRows();
   void updatePageBox();
   QAction* addAction(const QString& name, const QString& text, const QKeySequence& key,
                      void (PreviewDialog::*slot)());
@@ -98,6 +100,9 @@ class PreviewDialog : public QDialog {
   PageView* m_view = nullptr;
   QSpinBox* m_pageBox = nullptr;
   QHBoxLayout* m_toolRow = nullptr;
+  QHBoxLayout* m_toolRow2 = nullptr;  // from "Abrir" on, when one row is too wide for the screen
+  int m_splitAt = 0;                  // where the second row's part starts in the first
+  bool m_toolRowsSplit = false;
   int m_exportAt = 0;  // where "Exportar Dados" goes in the tool bar
   DataExport m_dataExport;
   QLabel* m_pageLabel = nullptr;

@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QLayout>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -210,7 +212,14 @@ TEST_F(Preview, help_lists_the_keys_and_close_ends_the_window) {
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
+// On a screen narrower than one row of the tool bar (the test screen is 800 pixels wide), the
+// window opens within the screen's available area with every button inside it, "Exportar Dados"
+// included.
 TEST_F(Preview, every_button_shows_and_the_find_box_is_wide_enough_to_read) {
+  dialog->setDataExport([](QWidget*) {});
+  QCoreApplication::processEvents();
+  const QRect area = dialog->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(dialog->geometry())) << "within " << area.width() << "x" << area.height() << ": " << dialog->geometry().width() << "x" << dialog->geometry().height() << " at " << dialog->geometry().x() << "," << dialog->geometry().y() << " min " << dialog->layout()->minimumSize().width();
   const QList<QToolButton*> buttons = dialog->findChildren<QToolButton*>();
   QStringList texts;
   for (QToolButton* b : buttons) {
@@ -220,7 +229,7 @@ TEST_F(Preview, every_button_shows_and_the_find_box_is_wide_enough_to_read) {
     const QRect inWindow(b->mapTo(dialog.get(), QPoint(0, 0)), b->size());
     EXPECT_TRUE(dialog->rect().contains(inWindow)) << b->text().toStdString();
   }
-  for (const char* shown : {"Ampliar", "Abrir", "Salvar", "Imprimir", "Localizar", "Ajuda", "Fechar"})
+  for (const char* shown : {"Ampliar", "Abrir", "Salvar", "Imprimir", "Exportar Dados", "Localizar", "Ajuda", "Fechar"})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
   const QString name = QStringLiteral("Maria das Graças Vasconcelos");
   EXPECT_GE(dialog->findEdit()->width(), dialog->findEdit()->fontMetrics().horizontalAdvance(name));
