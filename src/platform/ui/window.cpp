@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QToolButton>
 
 namespace velorin::ui {
 
@@ -62,6 +63,17 @@ QPixmap whiteCross(int size) {
   p.drawLine(QPointF(near, near), QPointF(far, far));
   p.drawLine(QPointF(far, near), QPointF(near, far));
   return px;
+}
+
+void styleBarButton(QToolButton* button) {
+  // White on a veil that only darkens: the contrast under the pointer and pressed is at least
+  // the contrast at rest, whatever the bar's colour.
+  static const QString kStyle = QStringLiteral(
+      "QToolButton { color: white; background: transparent; border: 1px solid transparent; border-radius: 4px; }"
+      "QToolButton:hover { background: rgba(0, 0, 0, 45); border-color: rgba(255, 255, 255, 110); }"
+      "QToolButton:pressed { background: rgba(0, 0, 0, 100); border-color: rgba(0, 0, 0, 60); }");
+  button->setAutoRaise(true);
+  button->setStyleSheet(kStyle);
 }
 
 void setPasswordCharacter(QLineEdit* edit, QChar c) {

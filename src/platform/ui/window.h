@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class QWidget;
 
 namespace velorin::ui {
@@ -48,6 +49,11 @@ QLabel* colourBand(QWidget* parent, int height, const QColor& background = kBand
 // A title band: its caption in Arial bold of `pixelHeight`, placed by `alignment`.
 QLabel* captionBand(QWidget* parent, const QRect& geometry, const QString& caption, int pixelHeight,
                     Qt::Alignment alignment = Qt::AlignCenter, const QColor& background = kBandGreen);
+
+// A flat button on a coloured bar (a window's top bar, the staff title bar): its white text and
+// picture stay readable in every state, a darker veil under the pointer and darker still while
+// pressed, so that the text never loses contrast against the bar.
+void styleBarButton(QToolButton* button);
 
 // The white cross of a close button on a coloured bar, `size` pixels square.
 QPixmap whiteCross(int size);
