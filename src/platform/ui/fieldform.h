@@ -22,7 +22,7 @@ namespace velorin::ui {
 // The kinds of bound field a screen lists, each with its control and binding class.
 enum class FieldKind {
   Text,     // QLineEdit, TextBinding: the column's length, or `limit`; `readOnly` shows it on grey
-  Masked,   // QLineEdit, read-only on grey, every character shown as "#" (a password)
+  Masked,   // QLineEdit, read-only on grey, a fixed row of "#" while a password is stored
   Date,     // DateBox, DateBinding: a day with a calendar button, may be empty
   Money,    // MoneyBox, MoneyBinding: 1.234,50, right-aligned
   Combo,    // editable QComboBox, ComboBinding: `entries`, or any text up to the column's length

@@ -12,6 +12,7 @@
 #include "platform/ui/tabpages.h"
 #include "platform/ui/window.h"
 #include "staff/acessos/UservidorAcessos.h"
+#include "staff/cadastro/UservidorCadastroRegras.h"
 #include "staff/cadastro/UservidorLogin.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
@@ -388,8 +389,7 @@ TEST_F(Acessos, a_confirmed_password_is_stored_at_once_as_a_hash_that_opens_the_
   abrir();
   carregar(beto);
   ASSERT_EQ(gravado(beto, QStringLiteral("dth_alter")), QString());
-  // A change not saved yet goes with the password.
-  digitar(QStringLiteral("numero"), QStringLiteral("77"));
+  ASSERT_TRUE(login()->DBEditSenha->text().isEmpty()) << "precondition: no password yet";
   core::SenhaUsuario = access::hashPassword(QStringLiteral("DE ANTES"));
   {
     test::ModalHelper modal;
@@ -397,16 +397,17 @@ TEST_F(Acessos, a_confirmed_password_is_stored_at_once_as_a_hash_that_opens_the_
     clicarSenha();
     EXPECT_EQ(modal.ran(), 1);
   }
-  EXPECT_TRUE(avisos().isEmpty()) << ::testing::PrintToString(avisos());
+  EXPECT_EQ(avisos(), QStringList{staff::SenhaAlterada});
   const QString gravada = gravado(beto, QStringLiteral("senha"));
   ASSERT_TRUE(access::isPasswordHash(gravada)) << gravada.toStdString();
   EXPECT_TRUE(access::verifyPassword(QStringLiteral("NOVA SENHA"), gravada));
-  EXPECT_EQ(gravado(beto, QStringLiteral("numero")), QStringLiteral("77"));
   EXPECT_EQ(gravado(beto, QStringLiteral("dth_alter")), QString()) << "no stamp";
   EXPECT_EQ(gravado(beto, QStringLiteral("data_cad")), QString());
   EXPECT_EQ(frm->Dados->sqlServidores->state(), db::Dataset::State::Browsing);
   EXPECT_FALSE(cad()->btSalvar->isEnabled());
-  EXPECT_EQ(login()->DBEditSenha->displayText(), QString(gravada.size(), QLatin1Char('#')));
+  // A fixed mask, not one "#" per character of the stored hash.
+  EXPECT_EQ(login()->DBEditSenha->displayText(), QStringLiteral("########"));
+  EXPECT_NE(login()->DBEditSenha->text(), gravada);
   EXPECT_TRUE(core::SenhaUsuario.isEmpty()) << "the hash does not linger";
 
   // The login window takes the new password for that servant.
@@ -424,10 +425,65 @@ TEST_F(Acessos, a_confirmed_password_is_stored_at_once_as_a_hash_that_opens_the_
   });
   desktop::execModal(janela);
   EXPECT_TRUE(modal.waitDone());
-  EXPECT_TRUE(avisos().isEmpty()) << ::testing::PrintToString(avisos());
+  EXPECT_EQ(avisos(), QStringList{staff::SenhaAlterada}) << "the login says nothing more";
   EXPECT_TRUE(core::DadosUsuario.Logado);
   EXPECT_EQ(core::DadosUsuario.Codigo, beto);
 }
+
+// The key writes `senha` and nothing else: changes typed before it (an erased name among them)
+// stay pending for "Salvar", with its name check and stamps.
+struct Pendente {
+  const char* name;
+  const char* coluna;
+  const char* texto;
+};
+void PrintTo(const Pendente& c, std::ostream* os) { *os << c.name; }
+
+class SenhaComPendentes : public Acessos, public ::testing::WithParamInterface<Pendente> {};
+
+TEST_P(SenhaComPendentes, only_senha_changes_in_the_row) {
+  const Pendente& c = GetParam();
+  conceder();
+  abrir();
+  sql(QStringLiteral("update servidores set numero='12', apelido='BETO' where codigo=:c"), {{"c", Param::integer(beto)}});
+  carregar(beto);
+  const auto linha = [&] {
+    return scalar(QStringLiteral("select (to_jsonb(s) - 'senha')::text from servidores s where codigo=:c"),
+                  {{"c", Param::integer(beto)}})
+        .toString();
+  };
+  const QString antes = linha();
+  digitar(QString::fromLatin1(c.coluna), QString::fromUtf8(c.texto));
+  ASSERT_TRUE(frm->Dados->sqlServidores->isEditing()) << "precondition: a change pending";
+  {
+    test::ModalHelper modal;
+    responderSenha(modal, QStringLiteral("outra"), QStringLiteral("OUTRA"));
+    clicarSenha();
+    EXPECT_EQ(modal.ran(), 1);
+  }
+  EXPECT_EQ(avisos(), QStringList{staff::SenhaAlterada});
+  EXPECT_TRUE(access::verifyPassword(QStringLiteral("OUTRA"), gravado(beto, QStringLiteral("senha"))));
+  EXPECT_EQ(linha(), antes) << "nothing but senha written";
+  // The change is still there, and "Salvar" still offers it.
+  EXPECT_TRUE(frm->Dados->sqlServidores->isEditing());
+  EXPECT_EQ(ServidorTest::caixa(QString::fromLatin1(c.coluna))->text(), QString::fromUtf8(c.texto));
+  EXPECT_TRUE(cad()->btSalvar->isEnabled());
+  clicar(cad()->btSalvar);
+  if (QString::fromUtf8(c.texto).isEmpty()) {
+    EXPECT_EQ(avisos().last(), QStringLiteral("Informe o Nome")) << "the name check of a save still holds";
+    EXPECT_EQ(gravado(beto, QStringLiteral("nome")), QStringLiteral("BETO"));
+  } else {
+    EXPECT_EQ(avisos().last(), test::kSalvo);
+    EXPECT_EQ(gravado(beto, QString::fromLatin1(c.coluna)), QString::fromUtf8(c.texto));
+  }
+  EXPECT_TRUE(access::verifyPassword(QStringLiteral("OUTRA"), gravado(beto, QStringLiteral("senha"))))
+      << "the save leaves the new password as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(Staff, SenhaComPendentes,
+                         ::testing::Values(Pendente{"an_erased_name", "nome", ""},
+                                           Pendente{"a_new_number", "numero", "77"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // The user's own record: the current password first, then the new one.
 struct PropriaSenha {
@@ -474,8 +530,8 @@ TEST_P(PropriasSenhas, ones_own_password_asks_for_the_current_one_first) {
 
 INSTANTIATE_TEST_SUITE_P(
     Staff, PropriasSenhas,
-    ::testing::Values(PropriaSenha{"right_current_password", "minha", false, true, {}},
-                      PropriaSenha{"right_legacy_password", "minha", true, true, {}},
+    ::testing::Values(PropriaSenha{"right_current_password", "minha", false, true, staff::SenhaAlterada},
+                      PropriaSenha{"right_legacy_password", "minha", true, true, staff::SenhaAlterada},
                       PropriaSenha{"wrong_current_password", "outra", false, false,
                                    QStringLiteral("A Senha Atual não Confere")},
                       PropriaSenha{"current_password_dialog_closed", nullptr, false, false, {}}),
