@@ -1,5 +1,6 @@
 #include "staff/consulta/UservidorConsulta.h"
 
+#include "core/UdmControle.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/fieldform.h"
@@ -81,6 +82,7 @@ TPaginaConsulta::TPaginaConsulta(TServidorDados& dados, QWidget* parent) : QWidg
                                  {.field = QStringLiteral("quadro"), .title = QStringLiteral("Quadro"), .width = 80}},
                                 this);
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  DBGrid1->enableExport(QStringLiteral("Servidores"), [] { return core::Permite(TelaServidor, core::Acao::Relatorio); });
   coluna->addWidget(DBGrid1, 1);
   EncadeiaTab();
 

@@ -12,12 +12,14 @@
 #include "support/modal_helper.h"
 #include "support/testdb.h"
 #include "support/widget_input.h"
+#include "sheets.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -829,6 +832,58 @@ TEST_F(Consulta, a_pasted_nul_is_dropped_and_never_lists_every_servant) {
   EXPECT_EQ(linhas(), QStringList{QStringLiteral("JOAO DA SILVA | Efetivo")});
   EXPECT_TRUE(avisos().isEmpty());
 }
+
+// ---- Exporting the list --------------------------------------------------------------------------------
+
+// Ctrl+E on the list found, behind the right "relatorio" of the staff screen: without it
+// "Sem Acesso." and no file; with it the list as the grid shows it, its name proposed.
+struct Exportacao {
+  const char* name;
+  bool relatorio;
+};
+void PrintTo(const Exportacao& c, std::ostream* os) { *os << c.name; }
+
+class Exporta : public Consulta, public ::testing::WithParamInterface<Exportacao> {};
+
+TEST_P(Exporta, ctrl_e_on_the_list_takes_the_right_relatorio) {
+  const Exportacao& c = GetParam();
+  gravar({.nome = QStringLiteral("JOAO DA SILVA"), .efetivo = QStringLiteral("S")});
+  gravar({.nome = QStringLiteral("MARIA SILVA"), .efetivo = QStringLiteral("N")});
+  QStringList direitos = todas();
+  direitos.removeAll(QStringLiteral("relatorio"));
+  if (c.relatorio) direitos << QStringLiteral("relatorio");
+  conceder(direitos);
+  abrirConsulta();
+  escrever(con()->EditNome, QStringLiteral("SILVA"));
+  enter();
+  ASSERT_EQ(con()->DBGrid1->model()->rowCount(), 2) << "precondition: a list to export";
+  QTemporaryDir destino;
+  const QString arquivo = destino.filePath(QStringLiteral("servidores.csv"));
+  if (c.relatorio) prompts.answerFile(arquivo);
+  QTest::keyClick(con()->EditNome, Qt::Key_E, Qt::ControlModifier);
+
+  if (!c.relatorio) {
+    EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
+    EXPECT_TRUE(prompts.prompts().empty()) << "no save dialog";
+    EXPECT_TRUE(QDir(destino.path()).isEmpty());
+    return;
+  }
+  EXPECT_TRUE(textosMensagens().isEmpty());
+  ASSERT_EQ(avisos().size(), 2);
+  EXPECT_EQ(avisos()[1], QStringLiteral("Lista exportada para %1.").arg(QDir::toNativeSeparators(arquivo)));
+  const std::vector<QStringList> linhasDoArquivo = test::csvRows(arquivo);
+  ASSERT_EQ(linhasDoArquivo.size(), 3u);
+  EXPECT_EQ(linhasDoArquivo[0], (QStringList{QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Apelido"),
+                                             QStringLiteral("Quadro")}));
+  EXPECT_EQ(linhasDoArquivo[1].value(1), QStringLiteral("JOAO DA SILVA"));
+  EXPECT_EQ(linhasDoArquivo[1].value(3), QStringLiteral("Efetivo"));
+  EXPECT_EQ(linhasDoArquivo[2].value(1), QStringLiteral("MARIA SILVA"));
+  EXPECT_EQ(linhasDoArquivo[2].value(3), QStringLiteral("Não Efetivo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Staff, Exporta,
+                         ::testing::Values(Exportacao{"without_relatorio", false}, Exportacao{"with_relatorio", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Consulta, a_server_lost_during_a_search_is_reported_and_the_list_stays_closed) {
   conceder();
