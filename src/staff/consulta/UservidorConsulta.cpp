@@ -84,6 +84,13 @@ TPaginaConsulta::TPaginaConsulta(TServidorDados& dados, QWidget* parent) : QWidg
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
   DBGrid1->enableExport(QStringLiteral("Servidores"), [] { return core::Permite(TelaServidor, core::Acao::Relatorio); });
   coluna->addWidget(DBGrid1, 1);
+  lbNadaEncontrado = new QLabel(this);
+  lbNadaEncontrado->setObjectName(QStringLiteral("lbNadaEncontrado"));
+  lbNadaEncontrado->setFont(ui::arialFont(12));
+  lbNadaEncontrado->setContentsMargins(6, 3, 6, 3);
+  ui::setColour(lbNadaEncontrado, QPalette::WindowText, ui::kNavy);
+  lbNadaEncontrado->hide();
+  coluna->addWidget(lbNadaEncontrado);
   EncadeiaTab();
 
   for (QLineEdit* e : CaixasDeBusca()) e->installEventFilter(this);
@@ -220,7 +227,11 @@ TFiltroConsulta TPaginaConsulta::FiltroAtual() const {
 
 void TPaginaConsulta::btEncontrarClick() {
   const TFiltroConsulta filtro = FiltroAtual();
+  lbNadaEncontrado->hide();
   ConsultaServidores(*sqlconServ, filtro, ConfereCPFCNPJ);
+  if (!sqlconServ->isOpen() || !sqlconServ->isEmpty()) return;
+  lbNadaEncontrado->setText(AvisoNadaEncontrado(filtro.nome));
+  lbNadaEncontrado->show();
 }
 
 void TPaginaConsulta::TextoMudou() {

@@ -833,6 +833,60 @@ TEST_F(Consulta, a_pasted_nul_is_dropped_and_never_lists_every_servant) {
   EXPECT_TRUE(avisos().isEmpty());
 }
 
+// ---- Nothing found -------------------------------------------------------------------------------------
+
+// Both attempts empty: the page says so under the list, and that names are stored in capitals
+// when the name typed has lower-case letters; a search that finds takes the words away.
+struct NadaEncontrado {
+  const char* name;
+  const char* antes;  // a search made first; null: none
+  const char* nome;
+  QString aviso;      // empty: nothing is said
+};
+void PrintTo(const NadaEncontrado& c, std::ostream* os) { *os << c.name; }
+
+class Nada : public Consulta, public ::testing::WithParamInterface<NadaEncontrado> {};
+
+const QString kNada = QStringLiteral("Nenhum servidor encontrado.");
+const QString kNadaMinusculas =
+    QStringLiteral("Nenhum servidor encontrado. Os nomes são gravados em letras maiúsculas.");
+
+TEST_P(Nada, under_the_list_the_page_says_nothing_was_found) {
+  const NadaEncontrado& c = GetParam();
+  gravar({.nome = QStringLiteral("JOÃO DA SILVA"), .efetivo = QStringLiteral("S")});
+  conceder();
+  abrirConsulta();
+  if (c.antes) {
+    escrever(con()->EditNome, QString::fromUtf8(c.antes));
+    enter();
+    ASSERT_TRUE(con()->lbNadaEncontrado->isVisible()) << "precondition: the first search found nothing";
+  }
+  escrever(con()->EditNome, QString::fromUtf8(c.nome));
+  enter();
+  const int linhasAchadas = con()->DBGrid1->model()->rowCount();
+  EXPECT_EQ(linhasAchadas == 0, !c.aviso.isEmpty());
+  EXPECT_EQ(con()->lbNadaEncontrado->isVisible(), !c.aviso.isEmpty());
+  if (c.aviso.isEmpty()) return;
+  EXPECT_EQ(con()->lbNadaEncontrado->text(), c.aviso);
+  EXPECT_EQ(padroes().size(), 2u) << "both attempts ran";
+  const QRect lista(con()->DBGrid1->mapTo(con(), QPoint()), con()->DBGrid1->size());
+  const QRect aviso(con()->lbNadaEncontrado->mapTo(con(), QPoint()), con()->lbNadaEncontrado->size());
+  EXPECT_GE(aviso.top(), lista.bottom()) << "under the list";
+  EXPECT_TRUE(con()->rect().contains(aviso)) << "inside the page";
+  EXPECT_LE(con()->lbNadaEncontrado->sizeHint().width(), aviso.width()) << "the whole sentence shows";
+  EXPECT_TRUE(avisos().isEmpty()) << "no box to close";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Staff, Nada,
+    ::testing::Values(NadaEncontrado{"found_says_nothing", nullptr, "SILVA", {}},
+                      NadaEncontrado{"found_by_the_second_attempt_says_nothing", nullptr, "SIL", {}},
+                      NadaEncontrado{"nothing_found", nullptr, "PEREIRA", kNada},
+                      NadaEncontrado{"lower_case_name_not_found", nullptr, "silva", kNadaMinusculas},
+                      NadaEncontrado{"lower_case_accented_letter", nullptr, "JOãO", kNadaMinusculas},
+                      NadaEncontrado{"a_search_that_finds_takes_the_words_away", "silva", "SILVA", {}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 // ---- Exporting the list --------------------------------------------------------------------------------
 
 // Ctrl+E on the list found, behind the right "relatorio" of the staff screen: without it
