@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -93,6 +94,12 @@ QFont arialNarrowFont(int pixelHeight, bool bold) {
   // Condensed faces in its place where Arial Narrow is not installed.
   f.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Arial")});
   f.setStretch(QFont::Condensed);
+  return f;
+}
+
+QFont narrowFontFitting(const QString& text, int width, int pixelHeight, bool bold) {
+  QFont f = arialNarrowFont(pixelHeight, bold);
+  while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > width) f.setPixelSize(f.pixelSize() - 1);
   return f;
 }
 

@@ -35,6 +35,10 @@ inline const QColor kSilver(192, 192, 192);      // background of picture frames
 QFont arialFont(int pixelHeight, bool bold = true);
 QFont arialNarrowFont(int pixelHeight, bool bold = true);
 
+// The narrow face at the largest size up to `pixelHeight` (down to 8 pixels) whose `text` is no
+// wider than `width`: a text that must show whole in a small column or button.
+QFont narrowFontFitting(const QString& text, int width, int pixelHeight, bool bold = false);
+
 // Sets one colour of a widget's palette (text, background, button text…).
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 // Fills a widget's background with a colour or a picture.

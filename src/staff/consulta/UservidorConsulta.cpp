@@ -15,10 +15,12 @@
 #include "staff/UservidorDadosRegras.h"
 
 #include <QBoxLayout>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -65,6 +67,14 @@ QGroupBox* grupo(const QString& titulo, ui::RadioGroup* radio, const char* nome)
   return box;
 }
 
+// "Quadro" keeps its 80 pixels: "NÃO EFETIVO" shows whole in the narrow face.
+void QuadroNaCelula(QPainter& painter, const QRect& area, const QString& texto) {
+  const QFont base = painter.font();
+  const int altura = base.pixelSize() > 0 ? base.pixelSize() : QFontInfo(base).pixelSize();
+  painter.setFont(ui::narrowFontFitting(texto, area.width(), altura, base.bold()));
+  painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texto);
+}
+
 }  // namespace
 
 TPaginaConsulta::TPaginaConsulta(TServidorDados& dados, QWidget* parent) : QWidget(parent), m_dados(dados) {
@@ -79,7 +89,8 @@ TPaginaConsulta::TPaginaConsulta(TServidorDados& dados, QWidget* parent) : QWidg
                                 {{.field = QStringLiteral("codigo"), .title = QStringLiteral("Código")},
                                  {.field = QStringLiteral("nome"), .title = QStringLiteral("Nome"), .width = 400},
                                  {.field = QStringLiteral("apelido"), .title = QStringLiteral("Apelido"), .width = 150},
-                                 {.field = QStringLiteral("quadro"), .title = QStringLiteral("Quadro"), .width = 80}},
+                                 {.field = QStringLiteral("quadro"), .title = QStringLiteral("Quadro"), .width = 80,
+                                  .draw = QuadroNaCelula}},
                                 this);
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
   DBGrid1->enableExport(QStringLiteral("Servidores"), [] { return core::Permite(TelaServidor, core::Acao::Relatorio); });

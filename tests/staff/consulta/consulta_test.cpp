@@ -21,6 +21,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QFontMetrics>
+#include <QImage>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -831,6 +834,55 @@ TEST_F(Consulta, a_pasted_nul_is_dropped_and_never_lists_every_servant) {
   enter();
   EXPECT_EQ(linhas(), QStringList{QStringLiteral("JOAO DA SILVA | Efetivo")});
   EXPECT_TRUE(avisos().isEmpty());
+}
+
+// ---- "Quadro" at its width ------------------------------------------------------------------------------
+
+// "NÃO EFETIVO" of the second attempt shows whole in the column's 80 pixels: the ink of the cell
+// ends clear of its right edge (a cut text runs into it), while the grid's own face would not
+// have fitted.
+TEST_F(Consulta, quadro_shows_nao_efetivo_whole_in_its_80_pixels) {
+  gravar({.nome = QStringLiteral("MARIA SILVA"), .efetivo = QStringLiteral("N")});
+  gravar({.nome = QStringLiteral("PAULO SILVA"), .efetivo = QStringLiteral("N")});
+  conceder();
+  abrirConsulta();
+  escrever(con()->EditNome, QStringLiteral("SILV"));
+  enter();
+  ui::DatasetGrid* grade = con()->DBGrid1;
+  ASSERT_EQ(linhas(), (QStringList{QStringLiteral("MARIA SILVA | NÃO EFETIVO"), QStringLiteral("PAULO SILVA | NÃO EFETIVO")}));
+  EXPECT_EQ(grade->columnWidth(3), 80);
+  const QModelIndex celula = grade->model()->index(1, 3);
+  const QRect area = grade->visualRect(celula);
+  ASSERT_GT(QFontMetrics(grade->font()).horizontalAdvance(QStringLiteral("NÃO EFETIVO")), area.width())
+      << "precondition: the grid's own face does not fit";
+  const QImage imagem = grade->viewport()->grab(area).toImage();
+  QHash<QRgb, int> contagem;
+  for (int y = 0; y < imagem.height(); ++y)
+    for (int x = 0; x < imagem.width(); ++x) ++contagem[imagem.pixel(x, y)];
+  QRgb fundo = imagem.pixel(0, 0);
+  for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+    if (it.value() > contagem.value(fundo)) fundo = it.key();
+  // The grid's lines run the whole cell: a row or column with no background at all.
+  const auto linha = [&](int y) {
+    for (int x = 0; x < imagem.width(); ++x)
+      if (imagem.pixel(x, y) == fundo) return false;
+    return true;
+  };
+  int primeira = -1, ultima = -1;
+  for (int x = 0; x < imagem.width(); ++x) {
+    int tinta = 0, altura = 0;
+    for (int y = 0; y < imagem.height(); ++y) {
+      if (linha(y)) continue;
+      ++altura;
+      if (imagem.pixel(x, y) != fundo) ++tinta;
+    }
+    if (tinta == 0 || tinta == altura) continue;  // blank, or the grid's line
+    if (primeira < 0) primeira = x;
+    ultima = x;
+  }
+  ASSERT_GE(primeira, 0) << "the text is drawn";
+  EXPECT_GT(ultima - primeira, 40) << "the whole text, not a dot";
+  EXPECT_LE(ultima, imagem.width() - 3) << "clear of the cell's right edge: nothing cut";
 }
 
 // ---- Nothing found -------------------------------------------------------------------------------------
