@@ -176,6 +176,10 @@ TEST_F(Acessos, each_entry_shows_its_screens_boxes_and_each_box_sets_its_column)
   EXPECT_FALSE(pag()->GroupAcessos->isVisible()) << "hidden until an entry is clicked";
   EXPECT_FALSE(pag()->btSalvar->isEnabled());
   EXPECT_EQ(linhas(beto, QStringLiteral("frmServidor")), 0) << "showing the page creates no row";
+  // Whose rights these are, above the list.
+  EXPECT_TRUE(pag()->lbServidor->isVisible());
+  EXPECT_EQ(pag()->lbServidor->text(), QStringLiteral("Servidor: %1 - BETO").arg(beto));
+  EXPECT_LT(pag()->lbServidor->mapTo(pag(), QPoint()).y(), lista->mapTo(pag(), QPoint()).y());
 
   for (int i = 0; i < 5; ++i) {
     const Tela& t = kTelas[i];
@@ -212,7 +216,10 @@ TEST_F(Acessos, each_entry_shows_its_screens_boxes_and_each_box_sets_its_column)
   escolher(7);
   EXPECT_EQ(linhas(), 6);
   EXPECT_EQ(caixasVisiveis(), kTelas[4].esquerda + kTelas[4].direita);
-  EXPECT_TRUE(avisos().isEmpty()) << ::testing::PrintToString(avisos());
+  // Each "Salvar" said that the rights were stored, and nothing else was said.
+  qsizetype salvos = 0;
+  for (const Tela& t : kTelas) salvos += t.colunas.size();
+  EXPECT_EQ(avisos(), QStringList(salvos, test::kSalvo)) << ::testing::PrintToString(avisos());
 }
 
 TEST_F(Acessos, a_servant_without_rights_clicking_one_screen_twice_gets_one_row_with_nothing_ticked) {
@@ -253,7 +260,40 @@ TEST_F(Acessos, a_tick_enables_salvar_and_the_write_disables_it) {
   EXPECT_EQ(direito(beto, QStringLiteral("frmCargo"), QStringLiteral("cancelar")), QStringLiteral("true"));
   EXPECT_EQ(direito(beto, QStringLiteral("frmCargo"), QStringLiteral("relatorio")), QStringLiteral("true"));
   EXPECT_EQ(linhas(beto, QStringLiteral("frmCargo")), 1);
-  EXPECT_TRUE(avisos().isEmpty()) << ::testing::PrintToString(avisos());
+  EXPECT_EQ(avisos(), QStringList(2, test::kSalvo)) << ::testing::PrintToString(avisos());
+}
+
+TEST_F(Acessos, the_page_names_the_servant_loaded_each_time_it_is_shown) {
+  const int cida = servidor(QStringLiteral("CIDA D'ÁVILA <B>"));
+  conceder();
+  abrir();
+  abrirAcessosDe(beto);
+  EXPECT_EQ(pag()->lbServidor->text(), QStringLiteral("Servidor: %1 - BETO").arg(beto));
+  clicar(frm->btDadosInicial);
+  abrirAcessosDe(cida);
+  EXPECT_EQ(pag()->lbServidor->text(), QStringLiteral("Servidor: %1 - CIDA D'ÁVILA <B>").arg(cida));
+  EXPECT_EQ(pag()->lbServidor->textFormat(), Qt::PlainText) << "a name is shown as typed, never as markup";
+}
+
+TEST_F(Acessos, salvar_after_the_right_to_give_rights_was_taken_away_gives_none) {
+  conceder();
+  abrir();
+  abrirAcessosDe(beto);
+  escolher(1);
+  marcar(1, "abrir");
+  ASSERT_TRUE(pag()->btSalvar->isEnabled());
+  sql(QStringLiteral("update acessos set permissoes=false where idfunc=:u"), {{"u", Param::integer(usuario)}});
+  salvar();
+  EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
+  EXPECT_TRUE(avisos().isEmpty());
+  EXPECT_EQ(direito(beto, QStringLiteral("frmsecretaria"), QStringLiteral("abrir")), QStringLiteral("NULL"));
+  EXPECT_TRUE(caixa(1, "abrir")->isChecked()) << "the tick stays on screen";
+  EXPECT_TRUE(pag()->btSalvar->isEnabled());
+  // Given back: the same tick is stored.
+  sql(QStringLiteral("update acessos set permissoes=true where idfunc=:u"), {{"u", Param::integer(usuario)}});
+  salvar();
+  EXPECT_EQ(direito(beto, QStringLiteral("frmsecretaria"), QStringLiteral("abrir")), QStringLiteral("true"));
+  EXPECT_EQ(avisos(), QStringList{test::kSalvo});
 }
 
 TEST_F(Acessos, a_tick_is_dropped_when_another_entry_is_clicked) {
