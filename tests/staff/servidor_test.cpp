@@ -251,8 +251,46 @@ TEST_F(Tela, tab_goes_through_the_fields_in_the_order_of_the_record) {
                                 "salario",   "idsecr",        "endereco",       "idsecr_atuacao", "numero",
                                 "cep",       "bairro",        "idcargo",        "cidade",       "uf",
                                 "efetivo_simnao", "idsetor",  "PageDados",      "apelido",      "senha",
-                                "venci",         "btCarregarImagem", "btExcluirImagem", "btWebcam",
+                                "btSenha",       "venci",         "btCarregarImagem", "btExcluirImagem", "btWebcam",
                                 "btAcessos", "data_cad",      "dth_alter",      "idtipo_servidor"}));
+}
+
+// The password key is reached with Tab from "Senha" and pressed with Space, as with the mouse.
+TEST_F(Tela, the_password_key_is_reached_and_pressed_from_the_keyboard) {
+  conceder();
+  abrir();
+  clicar(cad()->btNovo);  // shows "Dados Login", a record not stored yet
+  QLineEdit* senha = cad()->TabLogin->DBEditSenha;
+  senha->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(senha->hasFocus());
+  tecla(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), cad()->TabLogin->btSenha);
+  tecla(Qt::Key_Space);
+  EXPECT_EQ(avisos(), QStringList{QStringLiteral("Você Deve Salvar os Dados do Usuário Para Alterar Senha.")});
+}
+
+// Down and Up on the radio groups of the register page check the next and the previous button,
+// as Windows users expect: the record takes the code at once.
+TEST_F(Tela, the_arrows_on_a_radio_group_check_its_buttons) {
+  conceder();
+  abrir();
+  clicar(cad()->btNovo);
+  auto* tipo = controle<ui::RadioGroup>(QStringLiteral("idtipo_servidor"));
+  ASSERT_NE(tipo, nullptr);
+  mostrarAba(tipo);
+  tipo->buttons().at(0)->setFocus(Qt::TabFocusReason);
+  tecla(Qt::Key_Down);
+  EXPECT_TRUE(tipo->buttons().at(1)->isChecked());
+  EXPECT_TRUE(tipo->buttons().at(1)->hasFocus());
+  EXPECT_EQ(frm->Dados->sqlServidores->value(QStringLiteral("idtipo_servidor")).toString(), QStringLiteral("2"));
+  EXPECT_TRUE(cad()->btSalvar->isEnabled()) << "a new row started, as a click starts it";
+  tecla(Qt::Key_Up);
+  EXPECT_EQ(frm->Dados->sqlServidores->value(QStringLiteral("idtipo_servidor")).toString(), QStringLiteral("1"));
+  auto* quadro = controle<ui::RadioGroup>(QStringLiteral("efetivo_simnao"));
+  ASSERT_NE(quadro, nullptr);
+  quadro->buttons().at(0)->setFocus(Qt::TabFocusReason);
+  tecla(Qt::Key_Down);
+  EXPECT_EQ(frm->Dados->sqlServidores->value(QStringLiteral("efetivo_simnao")).toString(), QStringLiteral("N"));
 }
 
 // ---- Pages, bars and keys -----------------------------------------------------------------------------

@@ -150,7 +150,7 @@ FieldForm::Placed FieldForm::create(const Field& f, QWidget* page) {
     auto* button = new QToolButton(page);
     if (b.text.isEmpty()) {
       button->setText(QStringLiteral("…"));
-      button->setFocusPolicy(Qt::NoFocus);
+      button->setFocusPolicy(b.takesFocus ? Qt::StrongFocus : Qt::NoFocus);
     } else {
       button->setText(b.text);
       button->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -38,6 +38,7 @@ struct FieldButton {
   QString text{};  // empty: a small button "…" that takes no focus
   QString hint{};
   QString name{};  // object name
+  bool takesFocus = false;  // a small button in the Tab order all the same (reached and pressed by keys)
 };
 
 // One field of a screen, one line of its table: caption, column, kind, what the kind needs, hint.

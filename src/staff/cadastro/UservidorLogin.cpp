@@ -82,7 +82,7 @@ TAbaLogin::TAbaLogin(TServidorDados& dados, QWidget* parent) : QWidget(parent), 
   const std::vector<ui::Field> camposUsuario = {
       {.caption = QStringLiteral("Apelido / Usuário *"), .column = QStringLiteral("apelido"), .span = 2},
       {.caption = QStringLiteral("Senha"), .column = QStringLiteral("senha"), .kind = FieldKind::Masked,
-       .buttons = {{.hint = QStringLiteral("Adicionar ou Alterar Senha"), .name = QStringLiteral("btSenha")}},
+       .buttons = {{.hint = QStringLiteral("Adicionar ou Alterar Senha"), .name = QStringLiteral("btSenha"), .takesFocus = true}},
        .newRow = true},
       {.caption = QStringLiteral("Vencimento"), .column = QStringLiteral("venci"), .kind = FieldKind::Date,
        .captionHint =

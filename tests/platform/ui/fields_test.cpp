@@ -86,6 +86,14 @@ void clickRadio(QWidget* w, int index) {
   QRadioButton* b = qobject_cast<ui::RadioGroup*>(w)->buttons().at(index);
   QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
 }
+// Arrow keys on a radio group, from the focus on one of its buttons (clicked into first).
+auto arrowsOnRadio(int from, std::vector<Qt::Key> keys) {
+  return [from, keys](QWidget* w) {
+    QRadioButton* b = qobject_cast<ui::RadioGroup*>(w)->buttons().at(from);
+    b->setFocus(Qt::TabFocusReason);
+    for (Qt::Key k : keys) QTest::keyClick(QApplication::focusWidget(), k);
+  };
+}
 void clickCheck(QWidget* w) {
   auto* b = qobject_cast<QCheckBox*>(w);
   QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
@@ -334,6 +342,16 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"radio_clicked", kQuadro, "'S'", [](QWidget* w) { clickRadio(w, 1); }, "Não Efetivo", "N"},
         EntryCase{"radio_over_a_code_no_button_has", kTipoServidor, "'9'", [](QWidget* w) { clickRadio(w, 2); },
                   "3 - Cooperado", "3"},
+        EntryCase{"radio_down_checks_the_next", kTipoServidor, "'1'", arrowsOnRadio(0, {Qt::Key_Down}), "2 - Contratado",
+                  "2"},
+        EntryCase{"radio_down_from_the_last_goes_round", kTipoServidor, "'3'", arrowsOnRadio(2, {Qt::Key_Down}),
+                  "1 - Comissionado", "1"},
+        EntryCase{"radio_up_checks_the_previous", kTipoServidor, "'2'", arrowsOnRadio(1, {Qt::Key_Up}), "1 - Comissionado",
+                  "1"},
+        EntryCase{"radio_down_with_none_checked", kTipoServidor, "null", arrowsOnRadio(0, {Qt::Key_Down, Qt::Key_Down}),
+                  "3 - Cooperado", "3"},
+        EntryCase{"radio_side_by_side_right_and_left", kQuadro, "'S'", arrowsOnRadio(0, {Qt::Key_Right, Qt::Key_Left, Qt::Key_Right}),
+                  "Não Efetivo", "N"},
         EntryCase{"check_checked_stores_1", kInativo, "null", clickCheck, "[x]", "1"},
         EntryCase{"check_unchecked_stores_0", kInativo, "1", clickCheck, "[ ]", "0"},
         EntryCase{"lookup_picked", kCargo, "null", [](QWidget* w) { pickInPopup(w, 2); }, "Motorista", "$motorista"},
