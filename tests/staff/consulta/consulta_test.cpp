@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -834,6 +835,30 @@ TEST_F(Consulta, a_pasted_nul_is_dropped_and_never_lists_every_servant) {
   enter();
   EXPECT_EQ(linhas(), QStringList{QStringLiteral("JOAO DA SILVA | Efetivo")});
   EXPECT_TRUE(avisos().isEmpty());
+}
+
+// The filter's secretariat box, its names alike at the start: typing goes past the first blank and
+// the search lists the servants of the secretariat it found; the box shows the whole name as its
+// tooltip.
+TEST_F(Consulta, typing_into_the_secretariat_filter_finds_the_whole_name) {
+  const int saude = inserir(QStringLiteral("secretaria"), QStringLiteral("SECRETARIA MUNICIPAL DE SAÚDE"));
+  const int educacao = inserir(QStringLiteral("secretaria"), QStringLiteral("SECRETARIA MUNICIPAL DE EDUCAÇÃO"));
+  gravar({.nome = QStringLiteral("ANA SAUDE"), .secretaria = saude});
+  gravar({.nome = QStringLiteral("BIA EDUCACAO"), .secretaria = educacao});
+  conceder();
+  abrirConsulta();
+  filtro(true);
+  clicar(con()->btAtualizaSecretaria);
+  ui::LookupCombo* caixaSecretaria = con()->DBLookupSecretaria;
+  QTest::mouseClick(caixaSecretaria, Qt::LeftButton);
+  if (caixaSecretaria->view()->isVisible()) caixaSecretaria->hidePopup();  // the click opened it
+  caixaSecretaria->setFocus();
+  QTest::keyClicks(caixaSecretaria, QStringLiteral("SECRETARIA MUNICIPAL DE E"));
+  EXPECT_EQ(caixaSecretaria->key().toInt(), educacao);
+  EXPECT_EQ(caixaSecretaria->toolTip(), QStringLiteral("SECRETARIA MUNICIPAL DE EDUCAÇÃO"));
+  escrever(con()->EditNome, QString());
+  enter();
+  EXPECT_EQ(linhas(), QStringList{QStringLiteral("BIA EDUCACAO | ")});
 }
 
 // ---- "Quadro" at its width ------------------------------------------------------------------------------
