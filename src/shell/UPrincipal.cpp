@@ -69,21 +69,14 @@ QLabel* rotulo(QWidget* parent, const QString& nome, const QString& texto, const
   return l;
 }
 
-// The top bar's buttons keep their white text and picture on the dark green in every state:
-// a lighter veil under the pointer, a darker one while pressed.
-const QString kEstiloBarraSuperior = QStringLiteral(
-    "QToolButton { color: white; background: transparent; border: 1px solid transparent; border-radius: 4px; }"
-    "QToolButton:hover { background: rgba(255, 255, 255, 36); border-color: rgba(255, 255, 255, 90); }"
-    "QToolButton:pressed { background: rgba(0, 0, 0, 80); border-color: rgba(0, 0, 0, 60); }");
-
 QToolButton* botaoBarraSuperior(QWidget* parent, const QString& nome, const QRect& geometria) {
   auto* b = new QToolButton(parent);
   b->setObjectName(nome);
   b->setGeometry(geometria);
-  b->setAutoRaise(true);
+  // White text and picture on the dark green in every state, as on the staff record's title bar.
+  ui::styleBarButton(b);
   b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(kEstiloBarraSuperior);
   return b;
 }
 

@@ -39,13 +39,12 @@ constexpr int kMarcadorConsulta = 315;
 QToolButton* botaoTitulo(QWidget* barra, const QString& texto, int x, int largura) {
   auto* b = new QToolButton(barra);
   b->setText(texto);
-  b->setAutoRaise(true);
+  ui::styleBarButton(b);
   b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::PointingHandCursor);
   b->setFont(ui::arialFont(13));
   // As tall as its text needs where the face that stands in for Arial is taller.
   b->setGeometry(x, 4, largura, std::max(kBotaoTitulo, b->sizeHint().height()));
-  ui::setColour(b, QPalette::ButtonText, Qt::white);
   return b;
 }
 

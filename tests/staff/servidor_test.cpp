@@ -24,6 +24,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -34,6 +36,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -248,8 +251,46 @@ TEST_F(Tela, tab_goes_through_the_fields_in_the_order_of_the_record) {
                                 "salario",   "idsecr",        "endereco",       "idsecr_atuacao", "numero",
                                 "cep",       "bairro",        "idcargo",        "cidade",       "uf",
                                 "efetivo_simnao", "idsetor",  "PageDados",      "apelido",      "senha",
-                                "venci",         "btCarregarImagem", "btExcluirImagem", "btWebcam",
+                                "btSenha",       "venci",         "btCarregarImagem", "btExcluirImagem", "btWebcam",
                                 "btAcessos", "data_cad",      "dth_alter",      "idtipo_servidor"}));
+}
+
+// The password key is reached with Tab from "Senha" and pressed with Space, as with the mouse.
+TEST_F(Tela, the_password_key_is_reached_and_pressed_from_the_keyboard) {
+  conceder();
+  abrir();
+  clicar(cad()->btNovo);  // shows "Dados Login", a record not stored yet
+  QLineEdit* senha = cad()->TabLogin->DBEditSenha;
+  senha->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(senha->hasFocus());
+  tecla(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), cad()->TabLogin->btSenha);
+  tecla(Qt::Key_Space);
+  EXPECT_EQ(avisos(), QStringList{QStringLiteral("Você Deve Salvar os Dados do Usuário Para Alterar Senha.")});
+}
+
+// Down and Up on the radio groups of the register page check the next and the previous button,
+// as Windows users expect: the record takes the code at once.
+TEST_F(Tela, the_arrows_on_a_radio_group_check_its_buttons) {
+  conceder();
+  abrir();
+  clicar(cad()->btNovo);
+  auto* tipo = controle<ui::RadioGroup>(QStringLiteral("idtipo_servidor"));
+  ASSERT_NE(tipo, nullptr);
+  mostrarAba(tipo);
+  tipo->buttons().at(0)->setFocus(Qt::TabFocusReason);
+  tecla(Qt::Key_Down);
+  EXPECT_TRUE(tipo->buttons().at(1)->isChecked());
+  EXPECT_TRUE(tipo->buttons().at(1)->hasFocus());
+  EXPECT_EQ(frm->Dados->sqlServidores->value(QStringLiteral("idtipo_servidor")).toString(), QStringLiteral("2"));
+  EXPECT_TRUE(cad()->btSalvar->isEnabled()) << "a new row started, as a click starts it";
+  tecla(Qt::Key_Up);
+  EXPECT_EQ(frm->Dados->sqlServidores->value(QStringLiteral("idtipo_servidor")).toString(), QStringLiteral("1"));
+  auto* quadro = controle<ui::RadioGroup>(QStringLiteral("efetivo_simnao"));
+  ASSERT_NE(quadro, nullptr);
+  quadro->buttons().at(0)->setFocus(Qt::TabFocusReason);
+  tecla(Qt::Key_Down);
+  EXPECT_EQ(frm->Dados->sqlServidores->value(QStringLiteral("efetivo_simnao")).toString(), QStringLiteral("N"));
 }
 
 // ---- Pages, bars and keys -----------------------------------------------------------------------------
@@ -336,6 +377,66 @@ TEST_F(Tela, closing_from_another_page_shows_the_register_page_first) {
   clicar(frm->btPesquisar);
   EXPECT_TRUE(frm->close());
   EXPECT_FALSE(frm->isVisible());
+}
+
+// The WCAG contrast ratio of two colours: 1 for one colour, 21 for black on white.
+double contraste(const QColor& a, const QColor& b) {
+  const auto luminancia = [](const QColor& c) {
+    const auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+  };
+  const double la = luminancia(a), lb = luminancia(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A button as the window shows it: its background (the most frequent colour of its top row)
+// and the pixels of its text, those that contrast 2.5:1 or more with the background of their row
+// (white bold on the bars' green is 2.8:1).
+struct Aparencia {
+  QColor fundo;
+  int legiveis = 0;
+};
+Aparencia aparencia(const QImage& imagem) {
+  Aparencia a;
+  for (int y = 0; y < imagem.height(); ++y) {
+    QHash<QRgb, int> contagem;
+    for (int x = 0; x < imagem.width(); ++x) ++contagem[imagem.pixel(x, y)];
+    QRgb fundo = imagem.pixel(0, y);
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+      if (it.value() > contagem.value(fundo)) fundo = it.key();
+    if (y == 0) a.fundo = QColor(fundo);
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+      if (contraste(QColor(it.key()), QColor(fundo)) >= 2.5) a.legiveis += it.value();
+  }
+  return a;
+}
+
+TEST_F(Tela, the_title_bar_buttons_stay_readable_under_the_pointer_and_pressed) {
+  conceder();
+  abrir();
+  for (QToolButton* b : {frm->btDadosInicial, frm->btDocumentos, frm->btPesquisar}) {
+    SCOPED_TRACE(b->text().toStdString());
+    // Inside the button's edge, where a frame may be drawn: the text lives there.
+    const auto foto = [&] {
+      return frm->grab(QRect(b->mapTo(frm.get(), QPoint(0, 0)), b->size()).adjusted(3, 3, -3, -3)).toImage();
+    };
+    QTest::mouseMove(frm->PageControl);
+    ASSERT_TRUE(test::waitFor([&] { return !b->underMouse(); }));
+    const Aparencia normal = aparencia(foto());
+    QTest::mouseMove(b);
+    ASSERT_TRUE(test::waitFor([&] { return b->underMouse(); }));
+    const Aparencia sobre = aparencia(foto());
+    QTest::mousePress(b, Qt::LeftButton);
+    ASSERT_TRUE(b->isDown());
+    const Aparencia pressionado = aparencia(foto());
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-10, -10));  // released outside: no click
+    ASSERT_GE(normal.legiveis, 40) << "at rest, on " << normal.fundo.name().toStdString();
+    for (const auto& [estado, a] : {std::pair{"hover", sobre}, std::pair{"pressed", pressionado}})
+      EXPECT_GE(a.legiveis, normal.legiveis / 2) << estado << " on " << a.fundo.name().toStdString();
+    EXPECT_NE(sobre.fundo, normal.fundo) << "the pointer still shows on the button";
+    EXPECT_NE(pressionado.fundo, sobre.fundo) << "and so does a press";
+  }
+  EXPECT_EQ(frm->PageControl->currentWidget(), frm->TabCadastro) << "no button was clicked";
 }
 
 // ---- Gates --------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/moneybox.h"
 #include "platform/ui/pictureframe.h"
+#include "platform/ui/window.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -24,6 +25,21 @@
 namespace velorin::ui {
 
 namespace {
+
+// A password box: read-only on grey, showing a fixed row of "#" while the field holds a password
+// and nothing while it holds none, so that the stored form's length is never on show.
+class MaskBinding : public TextBinding {
+ public:
+  MaskBinding(DataSource& source, QLineEdit* edit, const QString& field)
+      : TextBinding(source, edit, field, 0, ValueFormat::Auto, true) {
+    setPasswordCharacter(edit, QLatin1Char('#'));
+  }
+  void load() override {
+    TextBinding::load();
+    static const QString kMask(8, QLatin1Char('#'));
+    if (!edit()->text().isEmpty() && edit()->text() != kMask) edit()->setText(kMask);
+  }
+};
 
 QString keyOf(const Field& f) { return f.column.isEmpty() ? f.name : f.column; }
 
@@ -67,7 +83,7 @@ FieldForm::Placed FieldForm::create(const Field& f, QWidget* page) {
     case FieldKind::Masked: {
       auto* e = new QLineEdit(page);
       if (f.right) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if (f.kind == FieldKind::Masked) p.binding = ds.bindMasked(e, f.column);
+      if (f.kind == FieldKind::Masked) p.binding = ds.bind<MaskBinding>(e, f.column);
       else p.binding = ds.bind<TextBinding>(e, f.column, f.limit, f.format, f.readOnly);
       p.control = e;
       break;
@@ -134,7 +150,7 @@ FieldForm::Placed FieldForm::create(const Field& f, QWidget* page) {
     auto* button = new QToolButton(page);
     if (b.text.isEmpty()) {
       button->setText(QStringLiteral("…"));
-      button->setFocusPolicy(Qt::NoFocus);
+      button->setFocusPolicy(b.takesFocus ? Qt::StrongFocus : Qt::NoFocus);
     } else {
       button->setText(b.text);
       button->setToolButtonStyle(Qt::ToolButtonTextOnly);

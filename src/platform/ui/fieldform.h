@@ -22,7 +22,7 @@ namespace velorin::ui {
 // The kinds of bound field a screen lists, each with its control and binding class.
 enum class FieldKind {
   Text,     // QLineEdit, TextBinding: the column's length, or `limit`; `readOnly` shows it on grey
-  Masked,   // QLineEdit, read-only on grey, every character shown as "#" (a password)
+  Masked,   // QLineEdit, read-only on grey, a fixed row of "#" while a password is stored
   Date,     // DateBox, DateBinding: a day with a calendar button, may be empty
   Money,    // MoneyBox, MoneyBinding: 1.234,50, right-aligned
   Combo,    // editable QComboBox, ComboBinding: `entries`, or any text up to the column's length
@@ -38,6 +38,7 @@ struct FieldButton {
   QString text{};  // empty: a small button "…" that takes no focus
   QString hint{};
   QString name{};  // object name
+  bool takesFocus = false;  // a small button in the Tab order all the same (reached and pressed by keys)
 };
 
 // One field of a screen, one line of its table: caption, column, kind, what the kind needs, hint.

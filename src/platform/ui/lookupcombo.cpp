@@ -1,7 +1,16 @@
 #include "platform/ui/lookupcombo.h"
 
+#include "platform/desktop/clock.h"
+
+#include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -12,6 +21,20 @@
 #include <vector>
 
 namespace velorin::ui {
+
+namespace {
+
+// A text as the type-ahead compares it: no accents, no letter case.
+QString folded(const QString& text) {
+  QString out;
+  const QString d = text.normalized(QString::NormalizationForm_D);
+  out.reserve(d.size());
+  for (QChar c : d)
+    if (c.category() != QChar::Mark_NonSpacing) out.append(c);
+  return out.toCaseFolded();
+}
+
+}  // namespace
 
 // The entries in one model over the list's rows as its dataset read them (kept by the columns
 // taken of them, not copied): a list of many thousands of job titles is neither added item by
@@ -100,7 +123,8 @@ class LookupCombo::Entries : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() > offered()) return {};
     const int row = index.row() - 1;
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return row < 0 ? QString() : m_names.text(row);
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
+      return row < 0 ? QString() : m_names.text(row);
     if (role == Qt::UserRole) return row < 0 ? QVariant() : m_keys.value(row);
     return {};
   }
@@ -159,6 +183,7 @@ LookupCombo::LookupCombo(db::Dataset& list, QWidget* parent, QString displayFiel
   setModel(m_entries);
   connect(&list, &db::Dataset::dataChanged, this, &LookupCombo::reload);
   connect(this, &QComboBox::activated, this, [this](int index) { Q_EMIT keyPicked(itemData(index)); });
+  connect(this, &QComboBox::currentIndexChanged, this, [this] { showWholeName(); });
   if (list.query().hasSession()) {
     db::Session& session = list.session();
     connect(&session, &db::Session::aboutToClose, this, [this] {
@@ -191,18 +216,74 @@ void LookupCombo::reload() {
     if (m_list && m_list->isOpen()) m_lost = false;
     setKey(keep);
   }
+  showWholeName();
   Q_EMIT listReloaded();
 }
 
-void LookupCombo::setKey(const QVariant& key) { setCurrentIndex(m_entries->rowOf(key)); }
+void LookupCombo::setKey(const QVariant& key) {
+  setCurrentIndex(m_entries->rowOf(key));
+  showWholeName();
+}
+
+void LookupCombo::showWholeName() { setToolTip(currentText()); }
 
 void LookupCombo::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+    m_typed.clear();
     setCurrentIndex(0);
     Q_EMIT keyPicked(QVariant());
     return;
   }
+  const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (plain && !event->text().isEmpty() && event->text().at(0).isPrint() && typeAhead(event->text())) return;
   QComboBox::keyPressEvent(event);
+}
+
+bool LookupCombo::typeAhead(const QString& text) {
+  const QDateTime now = desktop::localNow();
+  const bool paused = !m_typedAt.isValid() || now < m_typedAt ||
+                      m_typedAt.msecsTo(now) > QApplication::keyboardInputInterval();
+  if (paused) m_typed.clear();
+  if (m_typed.isEmpty() && text.trimmed().isEmpty()) return false;  // a blank first: the drop-down
+  m_typedAt = now;
+  m_typed += text;
+  const QString wanted = folded(m_typed);
+  int found = -1;
+  for (int pass = 0; pass < 2 && found < 0; ++pass) {
+    for (int i = 1; i < count(); ++i) {
+      const QString name = folded(itemText(i));
+      if (pass == 0 ? name.startsWith(wanted) : name.contains(wanted)) {
+        found = i;
+        break;
+      }
+    }
+  }
+  if (found > 0 && found != currentIndex()) {
+    setCurrentIndex(found);
+    Q_EMIT keyPicked(itemData(found));
+  }
+  return true;
+}
+
+void LookupCombo::showPopup() {
+  // As wide as the longest entry with the list's frame and scroll bar, never past the screen.
+  QAbstractItemView* v = view();
+  const QFontMetrics fm(v->font());
+  int widest = 0;
+  for (int i = 1; i < count(); ++i) widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+  int wanted = widest + 2 * v->frameWidth() + v->verticalScrollBar()->sizeHint().width() +
+               2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 16;
+  // The drop-down's own frame around the list counts against the screen too.
+  int around = 0;
+  if (QWidget* drop = v->parentWidget()) {
+    if (const auto* frame = qobject_cast<QFrame*>(drop)) around += 2 * frame->frameWidth();
+    if (const QLayout* l = drop->layout()) around += l->contentsMargins().left() + l->contentsMargins().right();
+    around += drop->contentsMargins().left() + drop->contentsMargins().right();
+  }
+  if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width() - around);
+  v->setMinimumWidth(std::max(wanted, width()));
+  v->setTextElideMode(Qt::ElideRight);
+  QComboBox::showPopup();
 }
 
 void LookupCombo::wheelEvent(QWheelEvent* event) {

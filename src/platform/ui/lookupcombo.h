@@ -4,6 +4,7 @@
 #include "platform/ui/binding.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -14,7 +15,12 @@ class QWheelEvent;
 namespace velorin::ui {
 
 // A pick list over the rows of a list dataset: shows their `nome`, yields their `codigo`. The
-// first entry, blank, is no choice; Delete or Backspace goes back to it. It follows the list: a
+// first entry, blank, is no choice; Delete or Backspace goes back to it. Names that start alike
+// ("SECRETARIA MUNICIPAL DE …") stay told apart: the box's tooltip is the whole name chosen, the
+// drop-down opens as wide as its longest entry (within the screen), and typing picks the first
+// entry that starts with all that was typed, blanks included, or else the first that holds it
+// anywhere (letter case and accents aside); a pause longer than the platform's typing interval
+// starts a new search. A blank typed before anything else opens the drop-down, as it always did. It follows the list: a
 // closed list offers nothing and shows blank, a list opened again offers its rows again (keeping
 // the choice where its row is still there). A list lost with the session is opened again once the
 // session is back; meanwhile it keeps showing the rows and the choice it had.
@@ -37,16 +43,24 @@ class LookupCombo : public QComboBox {
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
+ public:
+  void showPopup() override;
+
  private:
   class Entries;
 
   void reload();
+  void showWholeName();
+  // Adds the typed text to the search and picks what it finds; false when the key is no search.
+  bool typeAhead(const QString& text);
 
   Entries* m_entries = nullptr;
   QPointer<db::Dataset> m_list;
   QString m_displayField;
   QString m_keyField;
   bool m_lost = false;  // closed with the session, to be opened again when it is back
+  QString m_typed;      // what was typed since the last pause
+  QDateTime m_typedAt;
 };
 
 // A lookup combo bound to a key field (`idcargo`): shows the `nome` of the list's row with the

@@ -35,32 +35,108 @@ QString grouped(const QString& digits) {
   return out;
 }
 
+// Where a change put its own characters: the part of `after` between what it shares with
+// `before` at the start and at the end.
+struct Inserted {
+  qsizetype from = 0;
+  qsizetype to = 0;  // one past the last
+};
+Inserted insertedPart(const QString& before, const QString& after) {
+  qsizetype head = 0;
+  while (head < before.size() && head < after.size() && before.at(head) == after.at(head)) ++head;
+  qsizetype tail = 0;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+    ++tail;
+  return {head, after.size() - tail};
+}
+
 }  // namespace
 
-// Keeps the text in the shape -1.234,50 as it is typed: refuses characters that are not digits,
-// a second comma, a third decimal, a digit past the column's size, and dots a pasted text puts
-// where no thousands fall (1234.5 is not a pt_BR amount); regroups the thousands after every
-// other change.
+std::optional<QString> amountText(const QString& text) {
+  QStringView t(text);
+  const bool negative = t.startsWith(QLatin1Char('-'));
+  if (negative) t = t.mid(1);
+  if (t.isEmpty()) return std::nullopt;
+  QStringView integer = t;
+  QStringView decimals;
+  if (const qsizetype comma = t.indexOf(QLatin1Char(',')); comma >= 0) {
+    // The Brazilian form: dots only where thousands fall, at most two decimals after the comma.
+    integer = t.left(comma);
+    decimals = t.mid(comma + 1);
+    if (decimals.size() > 2 || !groupedRight(integer)) return std::nullopt;
+  } else if (const qsizetype dot = t.lastIndexOf(QLatin1Char('.')); dot >= 0) {
+    const qsizetype after = t.size() - dot - 1;
+    if (after == 1 || after == 2) {
+      // No comma and one or two digits after the last dot: that dot is the decimal point.
+      integer = t.left(dot);
+      decimals = t.mid(dot + 1);
+      if (!groupedRight(integer)) return std::nullopt;
+    } else if (after != 3 || !groupedRight(t)) {
+      // Three digits after it make thousands (1.234); anything else reads two ways.
+      return std::nullopt;
+    }
+  }
+  QString digits;
+  for (QChar c : integer) {
+    if (isAsciiDigit(c)) digits.append(c);
+    else if (c != QLatin1Char('.')) return std::nullopt;
+  }
+  for (QChar c : decimals)
+    if (!isAsciiDigit(c)) return std::nullopt;
+  if (digits.isEmpty() && decimals.isEmpty()) return std::nullopt;
+  while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+  if (digits.isEmpty()) digits = QStringLiteral("0");
+  const QString cents = decimals.toString().leftJustified(2, QLatin1Char('0'));
+  const bool zero = digits == QLatin1String("0") && cents == QLatin1String("00");
+  return QString((negative && !zero ? QStringLiteral("-") : QString()) + digits + QLatin1Char('.') + cents);
+}
+
+// Keeps the text in the shape -1.234,50 as it is typed. While the text has a comma, or no dot
+// typed by the user, the box puts the thousands dots itself and regroups them after every change.
+// A dot the user types (or pastes) without a comma is his own: the box's dots go, and his stay as
+// typed, to be read when the text is whole (1234.56 is 1.234,56; 3.456 is 3.456,00). Refused at
+// once: characters that are not digits, a second comma, a third decimal, a digit past the
+// column's size, a dot after the comma, a comma after dots that are not thousands; the last
+// three, which a clerk types meaning something else, with the notice of what the box takes.
 class MoneyBox::Validator : public QValidator {
  public:
   explicit Validator(MoneyBox& box) : QValidator(&box), m_box(box) {}
 
   State validate(QString& input, int& pos) const override {
-    const qsizetype comma = input.indexOf(QLatin1Char(','));
-    if (comma >= 0 && input.indexOf(QLatin1Char(','), comma + 1) >= 0) return Invalid;
+    const bool changed = input != m_box.m_shown;
+    // Our own last answer, handed back to be checked once more: as it was.
+    if (changed && input == m_box.m_pendingText) return m_box.m_pendingState;
+    const Inserted put = insertedPart(m_box.m_shown, input);
+    // A key refused says nothing (a letter typed in passing); a paste refused, or an entry that
+    // can only have meant something else, says what the box takes.
+    const bool pasted = put.to - put.from > 1;
+    const auto refuse = [&](bool meantOtherwise) {
+      if (changed && (pasted || meantOtherwise)) m_box.tellRefusal();
+      return Invalid;
+    };
     const bool negative = input.startsWith(QLatin1Char('-'));
-    const QStringView integer = QStringView(input).mid(negative ? 1 : 0, comma >= 0 ? comma - (negative ? 1 : 0) : -1);
-    const QStringView decimals = comma >= 0 ? QStringView(input).mid(comma + 1) : QStringView();
-    QString digits;
-    for (QChar c : integer) {
-      if (isAsciiDigit(c)) digits.append(c);
-      else if (c != QLatin1Char('.')) return Invalid;
+    const qsizetype start = negative ? 1 : 0;
+    for (qsizetype i = start; i < input.size(); ++i) {
+      const QChar c = input.at(i);
+      if (!isAsciiDigit(c) && c != QLatin1Char('.') && c != QLatin1Char(',')) return refuse(false);
     }
-    for (QChar c : decimals)
-      if (!isAsciiDigit(c)) return Invalid;
-    if (decimals.size() > 2) return Invalid;
-    if (m_box.m_integerDigits > 0 && significant(digits) > m_box.m_integerDigits) return Invalid;
-    if (insertedDot(input) && !groupedRight(integer)) return Invalid;
+    const qsizetype comma = input.indexOf(QLatin1Char(','));
+    if (comma >= 0 && input.indexOf(QLatin1Char(','), comma + 1) >= 0) return refuse(false);
+    const bool dotPut = changed && QStringView(input).mid(put.from, put.to - put.from).contains(QLatin1Char('.'));
+
+    if (comma < 0 && input.contains(QLatin1Char('.')) && (m_box.m_ownDots || dotPut))
+      return ownDots(input, pos, negative, put, pasted);
+
+    const QStringView integer = QStringView(input).mid(start, comma >= 0 ? comma - start : -1);
+    const QStringView decimals = comma >= 0 ? QStringView(input).mid(comma + 1) : QStringView();
+    if (decimals.contains(QLatin1Char('.')) || decimals.size() > 2) return refuse(true);
+    QString digits;
+    for (QChar c : integer)
+      if (isAsciiDigit(c)) digits.append(c);
+    if (m_box.m_integerDigits > 0 && significant(digits) > m_box.m_integerDigits) return refuse(false);
+    // The user's own dots meet a comma: they must be where thousands fall (1.234,5, not 1234.5,).
+    if ((m_box.m_ownDots || dotPut) && !groupedRight(integer)) return refuse(true);
 
     // Without leading zeros and regrouped; the cursor stays after the same digits.
     int kept = 0;
@@ -76,28 +152,46 @@ class MoneyBox::Validator : public QValidator {
       if (out.at(p) != QLatin1Char('.')) ++seen;
     input = out;
     pos = p;
-    if (input.isEmpty()) return Acceptable;
-    return digits.isEmpty() && decimals.isEmpty() ? Intermediate : Acceptable;
+    const State state = input.isEmpty() || !digits.isEmpty() || !decimals.isEmpty() ? Acceptable : Intermediate;
+    return passed(input, false, state);
   }
 
  private:
+  // A text without a comma that holds the user's own dots: kept as typed, the box's dots taken
+  // out when the user's first dot comes.
+  State ownDots(QString& input, int& pos, bool negative, const Inserted& put, bool pasted) const {
+    if (!m_box.m_ownDots) {
+      QString out;
+      int newPos = pos;
+      for (qsizetype i = 0; i < input.size(); ++i) {
+        const bool boxDot = input.at(i) == QLatin1Char('.') && (i < put.from || i >= put.to);
+        if (!boxDot) out.append(input.at(i));
+        else if (i < pos) --newPos;
+      }
+      input = out;
+      pos = newPos;
+    }
+    qsizetype digits = 0;
+    for (qsizetype i = negative ? 1 : 0; i < input.size(); ++i)
+      if (isAsciiDigit(input.at(i))) ++digits;
+    if (input.contains(QStringLiteral("..")) || (m_box.m_integerDigits > 0 && digits > m_box.m_integerDigits + 2)) {
+      if (pasted) m_box.tellRefusal();
+      return Invalid;
+    }
+    return passed(input, true, amountText(input) ? Acceptable : Intermediate);
+  }
+
+  State passed(const QString& text, bool ownDots, State state) const {
+    m_box.m_pendingText = text;
+    m_box.m_pendingOwnDots = ownDots;
+    m_box.m_pendingState = state;
+    return state;
+  }
+
   static int significant(const QString& digits) {
     qsizetype lead = 0;
     while (lead < digits.size() - 1 && digits.at(lead) == QLatin1Char('0')) ++lead;
     return static_cast<int>(digits.size() - lead);
-  }
-
-  // Whether the change brought a dot of its own (pasted), rather than typing digits or deleting
-  // between the dots the box puts.
-  bool insertedDot(const QString& input) const {
-    const QString& before = m_box.m_shown;
-    qsizetype head = 0;
-    while (head < before.size() && head < input.size() && before.at(head) == input.at(head)) ++head;
-    qsizetype tail = 0;
-    while (tail < before.size() - head && tail < input.size() - head &&
-           before.at(before.size() - 1 - tail) == input.at(input.size() - 1 - tail))
-      ++tail;
-    return QStringView(input).mid(head, input.size() - head - tail).contains(QLatin1Char('.'));
   }
 
   MoneyBox& m_box;
@@ -107,25 +201,18 @@ MoneyBox::MoneyBox(QWidget* parent)
     : ValueEdit(QStringLiteral("Valor Inválido. Informe o valor com vírgula nos centavos: 1.234,50."), parent) {
   setValidator(new Validator(*this));
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { m_shown = t; });
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+    // The validator tells whether the dots of the text it passed are the user's own; a text the
+    // program sets has the box's dots only.
+    m_ownDots = t == m_pendingText && m_pendingOwnDots;
+    m_shown = t;
+  });
 }
 
 std::optional<QVariant> MoneyBox::parse(const QString& text) const {
   if (text.isEmpty()) return QVariant();
-  QString integer;
-  QString decimals;
-  bool inDecimals = false;
-  for (QChar c : text) {
-    if (c == QLatin1Char(',')) inDecimals = true;
-    else if (isAsciiDigit(c)) (inDecimals ? decimals : integer).append(c);
-  }
-  if (integer.isEmpty() && decimals.isEmpty()) return std::nullopt;
-  while (integer.size() > 1 && integer.startsWith(QLatin1Char('0'))) integer.remove(0, 1);
-  if (integer.isEmpty()) integer = QStringLiteral("0");
-  decimals = decimals.leftJustified(2, QLatin1Char('0'));
-  const bool zero = integer == QLatin1String("0") && decimals == QLatin1String("00");
-  const bool negative = text.startsWith(QLatin1Char('-')) && !zero;
-  return QString((negative ? QStringLiteral("-") : QString()) + integer + QLatin1Char('.') + decimals);
+  if (std::optional<QString> amount = amountText(text)) return *amount;
+  return std::nullopt;
 }
 
 QString MoneyBox::format(const QVariant& value) const { return formatValue(value, ValueFormat::Decimal2); }

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 #include <utility>
@@ -17,10 +18,36 @@ RadioGroup::RadioGroup(std::vector<Choice> choices, Qt::Orientation orientation,
     m_group->addButton(b, i);
     layout->addWidget(b);
     m_buttons.append(b);
+    b->installEventFilter(this);
   }
   layout->addStretch();
   connect(m_group, &QButtonGroup::idClicked, this,
           [this](int id) { Q_EMIT codePicked(m_choices[static_cast<size_t>(id)].code); });
+}
+
+bool RadioGroup::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const qsizetype at = m_buttons.indexOf(qobject_cast<QRadioButton*>(watched));
+  if (at < 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  int step = 0;
+  switch (key->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+      step = 1;
+      break;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+      step = -1;
+      break;
+    default:
+      return false;
+  }
+  const qsizetype n = m_buttons.size();
+  QRadioButton* next = m_buttons[(at + step + n) % n];
+  next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  if (!next->isChecked()) next->click();  // a click: the choice reaches whoever listens
+  return true;
 }
 
 QString RadioGroup::code() const {

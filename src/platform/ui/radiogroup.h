@@ -21,7 +21,8 @@ struct Choice {
 };
 
 // Radio buttons side by side or in a column, one code each. A code that no button has checks
-// none of them.
+// none of them. The arrow keys move to the next or previous button, round the group, and check
+// it, as a Windows radio group does (Down and Right go on, Up and Left go back).
 class RadioGroup : public QWidget {
   Q_OBJECT
  public:
@@ -31,6 +32,9 @@ class RadioGroup : public QWidget {
   QString code() const;  // empty while none is checked
   void setCode(const QString& code);
   const QList<QRadioButton*>& buttons() const { return m_buttons; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  Q_SIGNALS:
   void codePicked(const QString& code);  // the user checked a button (mouse, Space or arrows)

@@ -17,6 +17,7 @@ ValueEdit::ValueEdit(QString refusal, QWidget* parent) : QLineEdit(parent), m_re
 void ValueEdit::setValue(const QVariant& value) {
   const QString text = format(value);
   m_value = parse(text).value_or(QVariant());
+  m_entering = false;
   if (QLineEdit::text() != text) setText(text);
 }
 
@@ -27,6 +28,10 @@ void ValueEdit::pick(const QVariant& value) {
 }
 
 void ValueEdit::typed() {
+  if (!m_entering) {
+    m_entering = true;
+    m_valueBefore = m_value;
+  }
   Q_EMIT editStarted();
   if (const std::optional<QVariant> v = parse(text())) {
     m_value = *v;
@@ -36,6 +41,12 @@ void ValueEdit::typed() {
 
 void ValueEdit::finish(bool tell) {
   const bool complete = isComplete();
+  // A whole value met on the way (1234.5 on the way to 1234.567) is not what was meant.
+  if (!complete && m_entering && m_value != m_valueBefore) {
+    m_value = m_valueBefore;
+    Q_EMIT valueEdited(m_value);
+  }
+  m_entering = false;
   const QString shown = format(m_value);
   if (text() != shown) setText(shown);
   if (!complete && tell) tellRefusal();

@@ -12,8 +12,9 @@ class QKeyEvent;
 namespace velorin::ui {
 
 // A line edit whose text stands for one value (a day, an amount). Its validator refuses what can
-// never become a value; a text that is not one yet (half a date) is put back to the last value
-// when the user leaves the box, with a notice of what the box takes. An empty box is a value too:
+// never become a value; a text that is not one (half a date, an amount that reads two ways) is
+// put back, when the user leaves the box, to the value the box held before that entry began,
+// with a notice of what the box takes. An empty box is a value too:
 // none (NULL). Tab leaves the box as from any line edit.
 class ValueEdit : public QLineEdit {
   Q_OBJECT
@@ -51,6 +52,8 @@ class ValueEdit : public QLineEdit {
 
   QString m_refusal;
   QVariant m_value;
+  QVariant m_valueBefore;  // the value when the entry in progress began
+  bool m_entering = false;
   bool m_refusalPending = false;
 };
 

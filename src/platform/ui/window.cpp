@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QToolButton>
 
 namespace velorin::ui {
 
@@ -64,6 +66,17 @@ QPixmap whiteCross(int size) {
   return px;
 }
 
+void styleBarButton(QToolButton* button) {
+  // White on a veil that only darkens: the contrast under the pointer and pressed is at least
+  // the contrast at rest, whatever the bar's colour.
+  static const QString kStyle = QStringLiteral(
+      "QToolButton { color: white; background: transparent; border: 1px solid transparent; border-radius: 4px; }"
+      "QToolButton:hover { background: rgba(0, 0, 0, 45); border-color: rgba(255, 255, 255, 110); }"
+      "QToolButton:pressed { background: rgba(0, 0, 0, 100); border-color: rgba(0, 0, 0, 60); }");
+  button->setAutoRaise(true);
+  button->setStyleSheet(kStyle);
+}
+
 void setPasswordCharacter(QLineEdit* edit, QChar c) {
   edit->setEchoMode(QLineEdit::Password);
   edit->setStyle(new PasswordCharacterStyle(c, edit));
@@ -81,6 +94,12 @@ QFont arialNarrowFont(int pixelHeight, bool bold) {
   // Condensed faces in its place where Arial Narrow is not installed.
   f.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Arial")});
   f.setStretch(QFont::Condensed);
+  return f;
+}
+
+QFont narrowFontFitting(const QString& text, int width, int pixelHeight, bool bold) {
+  QFont f = arialNarrowFont(pixelHeight, bold);
+  while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > width) f.setPixelSize(f.pixelSize() - 1);
   return f;
 }
 

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class QWidget;
 
 namespace velorin::ui {
@@ -34,6 +35,10 @@ inline const QColor kSilver(192, 192, 192);      // background of picture frames
 QFont arialFont(int pixelHeight, bool bold = true);
 QFont arialNarrowFont(int pixelHeight, bool bold = true);
 
+// The narrow face at the largest size up to `pixelHeight` (down to 8 pixels) whose `text` is no
+// wider than `width`: a text that must show whole in a small column or button.
+QFont narrowFontFitting(const QString& text, int width, int pixelHeight, bool bold = false);
+
 // Sets one colour of a widget's palette (text, background, button text…).
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 // Fills a widget's background with a colour or a picture.
@@ -48,6 +53,11 @@ QLabel* colourBand(QWidget* parent, int height, const QColor& background = kBand
 // A title band: its caption in Arial bold of `pixelHeight`, placed by `alignment`.
 QLabel* captionBand(QWidget* parent, const QRect& geometry, const QString& caption, int pixelHeight,
                     Qt::Alignment alignment = Qt::AlignCenter, const QColor& background = kBandGreen);
+
+// A flat button on a coloured bar (a window's top bar, the staff title bar): its white text and
+// picture stay readable in every state, a darker veil under the pointer and darker still while
+// pressed, so that the text never loses contrast against the bar.
+void styleBarButton(QToolButton* button);
 
 // The white cross of a close button on a coloured bar, `size` pixels square.
 QPixmap whiteCross(int size);

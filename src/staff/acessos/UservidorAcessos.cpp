@@ -1,5 +1,6 @@
 #include "staff/acessos/UservidorAcessos.h"
 
+#include "core/UdmControle.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/fieldform.h"
 #include "platform/ui/guard.h"
@@ -13,6 +14,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -81,6 +83,13 @@ QWidget* TPaginaAcessos::CriaLista() {
   auto* coluna = new QVBoxLayout(area);
   coluna->setContentsMargins(8, 8, 8, 8);
   coluna->setSpacing(8);
+
+  lbServidor = new QLabel(area);
+  lbServidor->setObjectName(QStringLiteral("lbServidor"));
+  lbServidor->setFont(ui::arialFont(13));
+  ui::setColour(lbServidor, QPalette::WindowText, ui::kNavy);
+  lbServidor->setTextFormat(Qt::PlainText);
+  coluna->addWidget(lbServidor);
 
   auto* lista = new TListaTelas(area);
   ListAcesso = lista;
@@ -155,6 +164,7 @@ QCheckBox* TPaginaAcessos::Caixa(int entrada, const QString& coluna) const {
 void TPaginaAcessos::TabAcessoShow() {
   // Another servant loaded since the page was last shown: nothing of the last one's rights stays.
   if (m_usuario != m_dados.Codigo()) Reinicia();
+  lbServidor->setText(ServidorDosAcessos(m_dados.Codigo(), m_dados.sqlServidores->value(QStringLiteral("nome")).toString()));
   ListAcesso->setFocus();
 }
 
@@ -183,7 +193,11 @@ void TPaginaAcessos::ListAcessoClick(int entrada) {
 
 void TPaginaAcessos::btSalvarClick() {
   DsAcessos->restorePending();  // ticks kept across a lost connection
-  GravaAcessos(*sqlAcessos);
+  if (!sqlAcessos->isEditing()) return;
+  // Checked again at the write: a right to give rights taken away meanwhile gives none; the
+  // ticks stay on screen.
+  if (!core::Permite(TelaServidor, core::Acao::Permissoes)) return;
+  if (GravaAcessos(*sqlAcessos)) ui::notice(QStringLiteral("Dados Salvos Com Sucesso."));
 }
 
 void TPaginaAcessos::DsAcessosDataChange() { btSalvar->setEnabled(sqlAcessos->isEditing()); }

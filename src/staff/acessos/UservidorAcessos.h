@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QListWidget;
 class QStackedWidget;
 class QToolButton;
@@ -36,6 +37,7 @@ class TPaginaAcessos : public QWidget {
   db::Dataset* sqlAcessos;
   ui::DataSource* DsAcessos;
 
+  QLabel* lbServidor;        // whose rights these are: code and name
   QListWidget* ListAcesso;   // the five screens, then six empty entries
   QGroupBox* GroupAcessos;   // "Acessos da Janela Selecionada"
   QStackedWidget* PCaixas;   // the check boxes of each screen, one panel each

@@ -70,8 +70,8 @@ bool CriaAcessos(db::Session& session, const QString& tela, int usuario) {
   }
 }
 
-void GravaAcessos(db::Dataset& sqlAcessos) {
-  if (!sqlAcessos.isEditing()) return;
+bool GravaAcessos(db::Dataset& sqlAcessos) {
+  if (!sqlAcessos.isEditing()) return false;
   db::Session& session = sqlAcessos.session();
   const QVariant codigo = sqlAcessos.value(QStringLiteral("codigo"));
   std::vector<std::pair<QString, QVariant>> marcados;
@@ -105,6 +105,11 @@ void GravaAcessos(db::Dataset& sqlAcessos) {
     }
     throw;
   }
+  return true;
+}
+
+QString ServidorDosAcessos(int codigo, const QString& nome) {
+  return QStringLiteral("Servidor: %1 - %2").arg(codigo).arg(nome);
 }
 
 }  // namespace velorin::staff

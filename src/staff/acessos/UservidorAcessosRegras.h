@@ -30,6 +30,10 @@ bool CriaAcessos(db::Session& session, const QString& tela, int usuario);
 // takes the same rights, so that the check, which grants what any of them grants, answers what
 // the rights page shows. Row and twins are written in one transaction. Throws DbError; nothing is
 // then written and the row stays as it is being edited, with the user's ticks.
-void GravaAcessos(db::Dataset& sqlAcessos);
+// False when the row was not being edited (nothing written).
+bool GravaAcessos(db::Dataset& sqlAcessos);
+
+// The rights page's line that names the servant whose rights it shows.
+QString ServidorDosAcessos(int codigo, const QString& nome);
 
 }  // namespace velorin::staff

@@ -1,5 +1,6 @@
 #include "staff/cadastro/UservidorCadastroRegras.h"
 
+#include "platform/db/query.h"
 #include "staff/UservidorDadosRegras.h"
 
 namespace velorin::staff {
@@ -11,6 +12,15 @@ std::optional<int> CodigoDigitado(const QString& texto) {
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
   const int codigo = CodigoGravado(t);
   return codigo > 0 ? std::optional<int>(codigo) : std::nullopt;
+}
+
+bool GravaSenha(db::Session& sessao, int codigo, const QString& senha) {
+  db::Query q(sessao);
+  q.addLine(QStringLiteral("update servidores set senha=:s"));
+  q.addLine(QStringLiteral("where codigo=:c"));
+  q.setParam(QStringLiteral("s"), db::Param::text(senha));
+  q.setParam(QStringLiteral("c"), db::Param::integer(codigo));
+  return q.exec().affectedRows() > 0;
 }
 
 }  // namespace velorin::staff

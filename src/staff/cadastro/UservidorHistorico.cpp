@@ -1,5 +1,6 @@
 #include "staff/cadastro/UservidorHistorico.h"
 
+#include "core/UdmControle.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/clock.h"
 #include "platform/ui/binding.h"
@@ -212,6 +213,8 @@ bool TAbaHistorico::LocalizaNota(const QVariant& codigo) {
 }
 
 void TAbaHistorico::btNovaNotaClick() {
+  // Writing a note changes the servant's record: the right to save it.
+  if (!core::Permite(TelaServidor, core::Acao::Alterar)) return;
   LiberaLista();  // a note being edited is left as it was
   MostraPainel(ModoNotaNovo, QString());
 }
@@ -223,6 +226,7 @@ void TAbaHistorico::DBGrid3DblClick() {
 
 void TAbaHistorico::EditarTextoClick() {
   if (!TemNotas()) return;
+  if (!core::Permite(TelaServidor, core::Acao::Alterar)) return;
   MostraPainel(ModoNotaEditar, sqlHistorico->value(QStringLiteral("texto")).toString());
   m_notaEditada = sqlHistorico->value(QStringLiteral("codigo"));
   // The selection cannot move while its note is being edited.
@@ -231,6 +235,8 @@ void TAbaHistorico::EditarTextoClick() {
 
 void TAbaHistorico::ExcluirTextoClick() {
   if (!TemNotas()) return;
+  if (!core::Permite(TelaServidor, core::Acao::Excluir)) return;
+  if (!core::ConfirmaExclusao()) return;
   try {
     sqlHistorico->remove();
   } catch (const db::DbError& e) {
@@ -247,6 +253,11 @@ void TAbaHistorico::btFecharNotaClick() {
   const TGravacaoNota gravacao = GravacaoAoFechar(lbModo->text(), texto);
   if (gravacao == TGravacaoNota::Nada) {
     if (lbModo->text() == ModoNotaEditar) LiberaLista();  // nothing to write: the list is usable again
+    return;
+  }
+  // Checked again at the write: a right taken away meanwhile leaves the text on the panel.
+  if (!core::Permite(TelaServidor, core::Acao::Alterar)) {
+    PNotificacao->show();
     return;
   }
   try {

@@ -15,6 +15,7 @@
 #include "platform/ui/progressdialog.h"
 #include "platform/ui/prompts.h"
 #include "staff/UservidorDados.h"
+#include "staff/cadastro/UservidorCadastroRegras.h"
 
 #include <QBoxLayout>
 #include <QFileInfo>
@@ -81,7 +82,7 @@ TAbaLogin::TAbaLogin(TServidorDados& dados, QWidget* parent) : QWidget(parent), 
   const std::vector<ui::Field> camposUsuario = {
       {.caption = QStringLiteral("Apelido / Usuário *"), .column = QStringLiteral("apelido"), .span = 2},
       {.caption = QStringLiteral("Senha"), .column = QStringLiteral("senha"), .kind = FieldKind::Masked,
-       .buttons = {{.hint = QStringLiteral("Adicionar ou Alterar Senha"), .name = QStringLiteral("btSenha")}},
+       .buttons = {{.hint = QStringLiteral("Adicionar ou Alterar Senha"), .name = QStringLiteral("btSenha"), .takesFocus = true}},
        .newRow = true},
       {.caption = QStringLiteral("Vencimento"), .column = QStringLiteral("venci"), .kind = FieldKind::Date,
        .captionHint =
@@ -170,23 +171,16 @@ void TAbaLogin::btSenhaClick() {
   const QString senha = std::exchange(core::SenhaUsuario, QString());  // the hash does not linger
   if (senha.isEmpty()) return;
 
-  // Written at once, by code, without the checks and stamps of "Salvar": with it goes any other
-  // change of the record not saved yet.
+  // Only `senha` is written, by code: the record's other changes stay pending for "Salvar", with
+  // its checks and stamps.
   db::Dataset& sql = *m_dados.sqlServidores;
-  const bool editava = sql.isEditing();
-  const QVariant antes = sql.value(QStringLiteral("senha"));
-  try {
-    sql.setValue(QStringLiteral("senha"), senha);
-    sql.post();
-  } catch (const db::DbError& e) {
-    // Refused: the record shows again what it showed before. A lost connection is settled by
-    // the data source once the server is back.
-    if (!e.isConnectionFailure() && sql.isEditing()) {
-      if (editava) sql.setValue(QStringLiteral("senha"), antes);
-      else sql.cancel();
-    }
-    throw;
+  if (!GravaSenha(sql.session(), m_dados.Codigo(), senha)) {
+    ui::notice(QStringLiteral("Servidor não localizado."));
+    return;
   }
+  // With nothing pending the record is read again and shows that it has a password now.
+  if (sql.state() == db::Dataset::State::Browsing) sql.refresh();
+  ui::notice(SenhaAlterada);
 }
 
 bool TAbaLogin::ConfereSenhaAtual() {

@@ -1,5 +1,6 @@
 #include "staff/consulta/UservidorConsulta.h"
 
+#include "core/UdmControle.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/fieldform.h"
@@ -14,10 +15,12 @@
 #include "staff/UservidorDadosRegras.h"
 
 #include <QBoxLayout>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -64,6 +67,14 @@ QGroupBox* grupo(const QString& titulo, ui::RadioGroup* radio, const char* nome)
   return box;
 }
 
+// "Quadro" keeps its 80 pixels: "NÃO EFETIVO" shows whole in the narrow face.
+void QuadroNaCelula(QPainter& painter, const QRect& area, const QString& texto) {
+  const QFont base = painter.font();
+  const int altura = base.pixelSize() > 0 ? base.pixelSize() : QFontInfo(base).pixelSize();
+  painter.setFont(ui::narrowFontFitting(texto, area.width(), altura, base.bold()));
+  painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texto);
+}
+
 }  // namespace
 
 TPaginaConsulta::TPaginaConsulta(TServidorDados& dados, QWidget* parent) : QWidget(parent), m_dados(dados) {
@@ -78,10 +89,19 @@ TPaginaConsulta::TPaginaConsulta(TServidorDados& dados, QWidget* parent) : QWidg
                                 {{.field = QStringLiteral("codigo"), .title = QStringLiteral("Código")},
                                  {.field = QStringLiteral("nome"), .title = QStringLiteral("Nome"), .width = 400},
                                  {.field = QStringLiteral("apelido"), .title = QStringLiteral("Apelido"), .width = 150},
-                                 {.field = QStringLiteral("quadro"), .title = QStringLiteral("Quadro"), .width = 80}},
+                                 {.field = QStringLiteral("quadro"), .title = QStringLiteral("Quadro"), .width = 80,
+                                  .draw = QuadroNaCelula}},
                                 this);
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  DBGrid1->enableExport(QStringLiteral("Servidores"), [] { return core::Permite(TelaServidor, core::Acao::Relatorio); });
   coluna->addWidget(DBGrid1, 1);
+  lbNadaEncontrado = new QLabel(this);
+  lbNadaEncontrado->setObjectName(QStringLiteral("lbNadaEncontrado"));
+  lbNadaEncontrado->setFont(ui::arialFont(12));
+  lbNadaEncontrado->setContentsMargins(6, 3, 6, 3);
+  ui::setColour(lbNadaEncontrado, QPalette::WindowText, ui::kNavy);
+  lbNadaEncontrado->hide();
+  coluna->addWidget(lbNadaEncontrado);
   EncadeiaTab();
 
   for (QLineEdit* e : CaixasDeBusca()) e->installEventFilter(this);
@@ -218,7 +238,11 @@ TFiltroConsulta TPaginaConsulta::FiltroAtual() const {
 
 void TPaginaConsulta::btEncontrarClick() {
   const TFiltroConsulta filtro = FiltroAtual();
+  lbNadaEncontrado->hide();
   ConsultaServidores(*sqlconServ, filtro, ConfereCPFCNPJ);
+  if (!sqlconServ->isOpen() || !sqlconServ->isEmpty()) return;
+  lbNadaEncontrado->setText(AvisoNadaEncontrado(filtro.nome));
+  lbNadaEncontrado->show();
 }
 
 void TPaginaConsulta::TextoMudou() {

@@ -42,6 +42,7 @@ class TPaginaConsulta : public QWidget {
   QWidget* PFiltro;
   QWidget* PFiltroLinha2;  // the second row, shown with "Com Filtro"
   QLabel* lbNome;
+  QLabel* lbNadaEncontrado;  // under the list, after a search that found nothing
   QLineEdit* EditNome;
   ui::RadioGroup* Ordem;
   QPushButton* btEncontrar;

@@ -2,6 +2,7 @@
 
 #include "platform/db/dataset.h"
 
+#include <algorithm>
 #include <array>
 
 namespace velorin::staff {
@@ -53,6 +54,12 @@ TTentativaConsulta TentativaConsulta(db::SearchAttempt tentativa, const TFiltroC
     clausula(" and idsetor =:P6 ", "P6", db::Param::integer(filtro.setor.toLongLong()));
   t.sql.append(linhaOrdem(filtro.ordem));
   return t;
+}
+
+QString AvisoNadaEncontrado(const QString& nome) {
+  const QString nada = QStringLiteral("Nenhum servidor encontrado.");
+  const bool minusculas = std::any_of(nome.cbegin(), nome.cend(), [](QChar c) { return c.isLower(); });
+  return minusculas ? nada + QStringLiteral(" Os nomes são gravados em letras maiúsculas.") : nada;
 }
 
 db::SearchAttempt ConsultaServidores(db::Dataset& lista, const TFiltroConsulta& filtro, const TFormataCPF& formataCPF) {

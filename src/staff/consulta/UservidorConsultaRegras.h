@@ -53,4 +53,8 @@ TTentativaConsulta TentativaConsulta(db::SearchAttempt tentativa, const TFiltroC
 // found no row. A failure leaves the list closed. The attempt whose rows are listed.
 db::SearchAttempt ConsultaServidores(db::Dataset& lista, const TFiltroConsulta& filtro, const TFormataCPF& formataCPF);
 
+// What the page says under the list when both attempts found nothing; names are stored in
+// capitals, so a name typed with lower-case letters is told so.
+QString AvisoNadaEncontrado(const QString& nome);
+
 }  // namespace velorin::staff

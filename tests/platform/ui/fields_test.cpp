@@ -86,6 +86,14 @@ void clickRadio(QWidget* w, int index) {
   QRadioButton* b = qobject_cast<ui::RadioGroup*>(w)->buttons().at(index);
   QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
 }
+// Arrow keys on a radio group, from the focus on one of its buttons (clicked into first).
+auto arrowsOnRadio(int from, std::vector<Qt::Key> keys) {
+  return [from, keys](QWidget* w) {
+    QRadioButton* b = qobject_cast<ui::RadioGroup*>(w)->buttons().at(from);
+    b->setFocus(Qt::TabFocusReason);
+    for (Qt::Key k : keys) QTest::keyClick(QApplication::focusWidget(), k);
+  };
+}
 void clickCheck(QWidget* w) {
   auto* b = qobject_cast<QCheckBox*>(w);
   QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
@@ -237,7 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"lookup_name_of_the_key", {.column = "idcargo", .kind = FieldKind::Lookup}, "$motorista", "Motorista"},
         ShownCase{"lookup_null", {.column = "idcargo", .kind = FieldKind::Lookup}, "null", ""},
         ShownCase{"lookup_key_with_no_row_in_the_list", {.column = "idcargo", .kind = FieldKind::Lookup}, "$unlisted", ""},
-        ShownCase{"masked_password", {.column = "senha", .kind = FieldKind::Masked}, "'ABC1'", "####"}),
+        ShownCase{"masked_password_shows_a_fixed_mask", {.column = "senha", .kind = FieldKind::Masked}, "'ABC1'",
+                  "########"},
+        ShownCase{"masked_password_of_a_hash_shows_the_same_mask", {.column = "senha", .kind = FieldKind::Masked},
+                  "'$2b$12$abcdefghijklmnopqrstuvABCDEFGHIJKLMNOPQRSTUVWXYZ01234'", "########"},
+        ShownCase{"masked_password_none_shows_nothing", {.column = "senha", .kind = FieldKind::Masked}, "null", ""}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // ---- What each kind stores ----------------------------------------------------------------------
@@ -316,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"money_plain", kSalario, "null", typing("1234,5"), "1.234,50", "1234.50"},
         EntryCase{"money_zero", kSalario, "500", typing("0"), "0,00", "0.00"},
         EntryCase{"money_third_decimal_refused", kSalario, "null", typing("12,345"), "12,34", "12.34"},
+        EntryCase{"money_decimal_point", kSalario, "null", typing("3456.78"), "3.456,78", "3456.78"},
+        EntryCase{"money_dot_before_three_digits_is_thousands", kSalario, "null", typing("3.456"), "3.456,00", "3456.00"},
+        EntryCase{"money_reading_two_ways_keeps_the_stored_amount", kSalario, "7", typing("3456.789"), "7,00", "7.00"},
         EntryCase{"money_letters_refused", kSalario, "null", typing("1x2"), "12,00", "12.00"},
         EntryCase{"money_pasted_two_commas_refused", kSalario, "7", pasting("1,234,50"), "7,00", "7.00"},
         EntryCase{"money_cleared_is_null", kSalario, "1234.5", clearing, "", "NULL"},
@@ -327,6 +342,16 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"radio_clicked", kQuadro, "'S'", [](QWidget* w) { clickRadio(w, 1); }, "Não Efetivo", "N"},
         EntryCase{"radio_over_a_code_no_button_has", kTipoServidor, "'9'", [](QWidget* w) { clickRadio(w, 2); },
                   "3 - Cooperado", "3"},
+        EntryCase{"radio_down_checks_the_next", kTipoServidor, "'1'", arrowsOnRadio(0, {Qt::Key_Down}), "2 - Contratado",
+                  "2"},
+        EntryCase{"radio_down_from_the_last_goes_round", kTipoServidor, "'3'", arrowsOnRadio(2, {Qt::Key_Down}),
+                  "1 - Comissionado", "1"},
+        EntryCase{"radio_up_checks_the_previous", kTipoServidor, "'2'", arrowsOnRadio(1, {Qt::Key_Up}), "1 - Comissionado",
+                  "1"},
+        EntryCase{"radio_down_with_none_checked", kTipoServidor, "null", arrowsOnRadio(0, {Qt::Key_Down, Qt::Key_Down}),
+                  "3 - Cooperado", "3"},
+        EntryCase{"radio_side_by_side_right_and_left", kQuadro, "'S'", arrowsOnRadio(0, {Qt::Key_Right, Qt::Key_Left, Qt::Key_Right}),
+                  "Não Efetivo", "N"},
         EntryCase{"check_checked_stores_1", kInativo, "null", clickCheck, "[x]", "1"},
         EntryCase{"check_unchecked_stores_0", kInativo, "1", clickCheck, "[ ]", "0"},
         EntryCase{"lookup_picked", kCargo, "null", [](QWidget* w) { pickInPopup(w, 2); }, "Motorista", "$motorista"},
@@ -650,7 +675,7 @@ TEST_F(Fields, a_table_of_fields_lays_out_in_order_with_captions_hints_and_butto
   EXPECT_TRUE(codigo->isReadOnly());
   EXPECT_EQ(codigo->palette().color(QPalette::Base), ui::kReadOnlyGrey);
   auto* senha = form->control<QLineEdit>(QStringLiteral("senha"));
-  EXPECT_EQ(senha->displayText(), QStringLiteral("###"));
+  EXPECT_EQ(senha->displayText(), QStringLiteral("########")) << "a fixed mask, whatever the stored length";
   EXPECT_TRUE(senha->isReadOnly());
   EXPECT_EQ(senha->palette().color(QPalette::Base), ui::kReadOnlyGrey);
   EXPECT_EQ(form->button(QStringLiteral("idcargo"))->toolTip(), QStringLiteral("Cadastrar Cargo"));

@@ -182,7 +182,8 @@ TEST_F(RegrasAcessos, two_workstations_creating_the_same_row_at_once_make_one) {
   EXPECT_EQ(linhas(beto, QStringLiteral("frmCargo")), 1);
   // Nothing is held afterwards: another user's row is made at once.
   EXPECT_TRUE(staff::CriaAcessos(*session, QStringLiteral("frmCargo"), outro));
-  EXPECT_EQ(scalar(QStringLiteral("select count(*) from pg_locks where locktype='advisory'")).toInt(), 0);
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from pg_locks where locktype='advisory'"
+                                  " and database = (select oid from pg_database where datname = current_database())")).toInt(), 0);
 }
 
 TEST_F(RegrasAcessos, a_refused_creation_leaves_no_row_no_transaction_and_the_dataset_closed) {

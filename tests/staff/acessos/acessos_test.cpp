@@ -12,6 +12,7 @@
 #include "platform/ui/tabpages.h"
 #include "platform/ui/window.h"
 #include "staff/acessos/UservidorAcessos.h"
+#include "staff/cadastro/UservidorCadastroRegras.h"
 #include "staff/cadastro/UservidorLogin.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
@@ -182,6 +183,10 @@ TEST_F(Acessos, each_entry_shows_its_screens_boxes_and_each_box_sets_its_column)
   EXPECT_FALSE(pag()->GroupAcessos->isVisible()) << "hidden until an entry is clicked";
   EXPECT_FALSE(pag()->btSalvar->isEnabled());
   EXPECT_EQ(linhas(beto, QStringLiteral("frmServidor")), 0) << "showing the page creates no row";
+  // Whose rights these are, above the list.
+  EXPECT_TRUE(pag()->lbServidor->isVisible());
+  EXPECT_EQ(pag()->lbServidor->text(), QStringLiteral("Servidor: %1 - BETO").arg(beto));
+  EXPECT_LT(pag()->lbServidor->mapTo(pag(), QPoint()).y(), lista->mapTo(pag(), QPoint()).y());
 
   for (int i = 0; i < kNomeadas; ++i) {
     const Tela& t = kTelas[i];
@@ -218,7 +223,10 @@ TEST_F(Acessos, each_entry_shows_its_screens_boxes_and_each_box_sets_its_column)
   escolher(9);
   EXPECT_EQ(linhas(), kNomeadas + 1);
   EXPECT_EQ(caixasVisiveis(), kTelas[kNomeadas - 1].esquerda + kTelas[kNomeadas - 1].direita);
-  EXPECT_TRUE(avisos().isEmpty()) << ::testing::PrintToString(avisos());
+  // Each "Salvar" said that the rights were stored, and nothing else was said.
+  qsizetype salvos = 0;
+  for (const Tela& t : kTelas) salvos += t.colunas.size();
+  EXPECT_EQ(avisos(), QStringList(salvos, test::kSalvo)) << ::testing::PrintToString(avisos());
 }
 
 TEST_F(Acessos, a_servant_without_rights_clicking_one_screen_twice_gets_one_row_with_nothing_ticked) {
@@ -259,7 +267,40 @@ TEST_F(Acessos, a_tick_enables_salvar_and_the_write_disables_it) {
   EXPECT_EQ(direito(beto, QStringLiteral("frmCargo"), QStringLiteral("cancelar")), QStringLiteral("true"));
   EXPECT_EQ(direito(beto, QStringLiteral("frmCargo"), QStringLiteral("relatorio")), QStringLiteral("true"));
   EXPECT_EQ(linhas(beto, QStringLiteral("frmCargo")), 1);
-  EXPECT_TRUE(avisos().isEmpty()) << ::testing::PrintToString(avisos());
+  EXPECT_EQ(avisos(), QStringList(2, test::kSalvo)) << ::testing::PrintToString(avisos());
+}
+
+TEST_F(Acessos, the_page_names_the_servant_loaded_each_time_it_is_shown) {
+  const int cida = servidor(QStringLiteral("CIDA D'ÁVILA <B>"));
+  conceder();
+  abrir();
+  abrirAcessosDe(beto);
+  EXPECT_EQ(pag()->lbServidor->text(), QStringLiteral("Servidor: %1 - BETO").arg(beto));
+  clicar(frm->btDadosInicial);
+  abrirAcessosDe(cida);
+  EXPECT_EQ(pag()->lbServidor->text(), QStringLiteral("Servidor: %1 - CIDA D'ÁVILA <B>").arg(cida));
+  EXPECT_EQ(pag()->lbServidor->textFormat(), Qt::PlainText) << "a name is shown as typed, never as markup";
+}
+
+TEST_F(Acessos, salvar_after_the_right_to_give_rights_was_taken_away_gives_none) {
+  conceder();
+  abrir();
+  abrirAcessosDe(beto);
+  escolher(1);
+  marcar(1, "abrir");
+  ASSERT_TRUE(pag()->btSalvar->isEnabled());
+  sql(QStringLiteral("update acessos set permissoes=false where idfunc=:u"), {{"u", Param::integer(usuario)}});
+  salvar();
+  EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
+  EXPECT_TRUE(avisos().isEmpty());
+  EXPECT_EQ(direito(beto, QStringLiteral("frmsecretaria"), QStringLiteral("abrir")), QStringLiteral("NULL"));
+  EXPECT_TRUE(caixa(1, "abrir")->isChecked()) << "the tick stays on screen";
+  EXPECT_TRUE(pag()->btSalvar->isEnabled());
+  // Given back: the same tick is stored.
+  sql(QStringLiteral("update acessos set permissoes=true where idfunc=:u"), {{"u", Param::integer(usuario)}});
+  salvar();
+  EXPECT_EQ(direito(beto, QStringLiteral("frmsecretaria"), QStringLiteral("abrir")), QStringLiteral("true"));
+  EXPECT_EQ(avisos(), QStringList{test::kSalvo});
 }
 
 TEST_F(Acessos, a_tick_is_dropped_when_another_entry_is_clicked) {
@@ -395,8 +436,7 @@ TEST_F(Acessos, a_confirmed_password_is_stored_at_once_as_a_hash_that_opens_the_
   abrir();
   carregar(beto);
   ASSERT_EQ(gravado(beto, QStringLiteral("dth_alter")), QString());
-  // A change not saved yet goes with the password.
-  digitar(QStringLiteral("numero"), QStringLiteral("77"));
+  ASSERT_TRUE(login()->DBEditSenha->text().isEmpty()) << "precondition: no password yet";
   core::SenhaUsuario = access::hashPassword(QStringLiteral("DE ANTES"));
   {
     test::ModalHelper modal;
@@ -404,16 +444,17 @@ TEST_F(Acessos, a_confirmed_password_is_stored_at_once_as_a_hash_that_opens_the_
     clicarSenha();
     EXPECT_EQ(modal.ran(), 1);
   }
-  EXPECT_TRUE(avisos().isEmpty()) << ::testing::PrintToString(avisos());
+  EXPECT_EQ(avisos(), QStringList{staff::SenhaAlterada});
   const QString gravada = gravado(beto, QStringLiteral("senha"));
   ASSERT_TRUE(access::isPasswordHash(gravada)) << gravada.toStdString();
   EXPECT_TRUE(access::verifyPassword(QStringLiteral("NOVA SENHA"), gravada));
-  EXPECT_EQ(gravado(beto, QStringLiteral("numero")), QStringLiteral("77"));
   EXPECT_EQ(gravado(beto, QStringLiteral("dth_alter")), QString()) << "no stamp";
   EXPECT_EQ(gravado(beto, QStringLiteral("data_cad")), QString());
   EXPECT_EQ(frm->Dados->sqlServidores->state(), db::Dataset::State::Browsing);
   EXPECT_FALSE(cad()->btSalvar->isEnabled());
-  EXPECT_EQ(login()->DBEditSenha->displayText(), QString(gravada.size(), QLatin1Char('#')));
+  // A fixed mask, not one "#" per character of the stored hash.
+  EXPECT_EQ(login()->DBEditSenha->displayText(), QStringLiteral("########"));
+  EXPECT_NE(login()->DBEditSenha->text(), gravada);
   EXPECT_TRUE(core::SenhaUsuario.isEmpty()) << "the hash does not linger";
 
   // The login window takes the new password for that servant.
@@ -431,10 +472,65 @@ TEST_F(Acessos, a_confirmed_password_is_stored_at_once_as_a_hash_that_opens_the_
   });
   desktop::execModal(janela);
   EXPECT_TRUE(modal.waitDone());
-  EXPECT_TRUE(avisos().isEmpty()) << ::testing::PrintToString(avisos());
+  EXPECT_EQ(avisos(), QStringList{staff::SenhaAlterada}) << "the login says nothing more";
   EXPECT_TRUE(core::DadosUsuario.Logado);
   EXPECT_EQ(core::DadosUsuario.Codigo, beto);
 }
+
+// The key writes `senha` and nothing else: changes typed before it (an erased name among them)
+// stay pending for "Salvar", with its name check and stamps.
+struct Pendente {
+  const char* name;
+  const char* coluna;
+  const char* texto;
+};
+void PrintTo(const Pendente& c, std::ostream* os) { *os << c.name; }
+
+class SenhaComPendentes : public Acessos, public ::testing::WithParamInterface<Pendente> {};
+
+TEST_P(SenhaComPendentes, only_senha_changes_in_the_row) {
+  const Pendente& c = GetParam();
+  conceder();
+  abrir();
+  sql(QStringLiteral("update servidores set numero='12', apelido='BETO' where codigo=:c"), {{"c", Param::integer(beto)}});
+  carregar(beto);
+  const auto linha = [&] {
+    return scalar(QStringLiteral("select (to_jsonb(s) - 'senha')::text from servidores s where codigo=:c"),
+                  {{"c", Param::integer(beto)}})
+        .toString();
+  };
+  const QString antes = linha();
+  digitar(QString::fromLatin1(c.coluna), QString::fromUtf8(c.texto));
+  ASSERT_TRUE(frm->Dados->sqlServidores->isEditing()) << "precondition: a change pending";
+  {
+    test::ModalHelper modal;
+    responderSenha(modal, QStringLiteral("outra"), QStringLiteral("OUTRA"));
+    clicarSenha();
+    EXPECT_EQ(modal.ran(), 1);
+  }
+  EXPECT_EQ(avisos(), QStringList{staff::SenhaAlterada});
+  EXPECT_TRUE(access::verifyPassword(QStringLiteral("OUTRA"), gravado(beto, QStringLiteral("senha"))));
+  EXPECT_EQ(linha(), antes) << "nothing but senha written";
+  // The change is still there, and "Salvar" still offers it.
+  EXPECT_TRUE(frm->Dados->sqlServidores->isEditing());
+  EXPECT_EQ(ServidorTest::caixa(QString::fromLatin1(c.coluna))->text(), QString::fromUtf8(c.texto));
+  EXPECT_TRUE(cad()->btSalvar->isEnabled());
+  clicar(cad()->btSalvar);
+  if (QString::fromUtf8(c.texto).isEmpty()) {
+    EXPECT_EQ(avisos().last(), QStringLiteral("Informe o Nome")) << "the name check of a save still holds";
+    EXPECT_EQ(gravado(beto, QStringLiteral("nome")), QStringLiteral("BETO"));
+  } else {
+    EXPECT_EQ(avisos().last(), test::kSalvo);
+    EXPECT_EQ(gravado(beto, QString::fromLatin1(c.coluna)), QString::fromUtf8(c.texto));
+  }
+  EXPECT_TRUE(access::verifyPassword(QStringLiteral("OUTRA"), gravado(beto, QStringLiteral("senha"))))
+      << "the save leaves the new password as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(Staff, SenhaComPendentes,
+                         ::testing::Values(Pendente{"an_erased_name", "nome", ""},
+                                           Pendente{"a_new_number", "numero", "77"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // The user's own record: the current password first, then the new one.
 struct PropriaSenha {
@@ -481,8 +577,8 @@ TEST_P(PropriasSenhas, ones_own_password_asks_for_the_current_one_first) {
 
 INSTANTIATE_TEST_SUITE_P(
     Staff, PropriasSenhas,
-    ::testing::Values(PropriaSenha{"right_current_password", "minha", false, true, {}},
-                      PropriaSenha{"right_legacy_password", "minha", true, true, {}},
+    ::testing::Values(PropriaSenha{"right_current_password", "minha", false, true, staff::SenhaAlterada},
+                      PropriaSenha{"right_legacy_password", "minha", true, true, staff::SenhaAlterada},
                       PropriaSenha{"wrong_current_password", "outra", false, false,
                                    QStringLiteral("A Senha Atual não Confere")},
                       PropriaSenha{"current_password_dialog_closed", nullptr, false, false, {}}),

@@ -387,16 +387,96 @@ TEST_F(Historico, an_edit_goes_to_its_note_after_the_tab_is_shown_again) {
   EXPECT_EQ(gravada(n1, "texto"), QStringLiteral("Primeira"));
 }
 
-TEST_F(Historico, excluir_deletes_the_selected_note_at_once_without_a_question) {
-  const int n1 = nota(servidorA, QStringLiteral("Fica"));
-  nota(servidorA, QStringLiteral("Sai"));
+// ---- The rights of the notes --------------------------------------------------------------------
+
+// Writing and editing a note take "alterar", deleting one "excluir" and the question every
+// delete asks (Não unless Sim is chosen): by a user who lacks the right, "Sem Acesso." and
+// nothing stored; by one who holds it, the note written or deleted.
+struct PortaoNota {
+  const char* name;
+  QStringList direitos;
+  const char* acao;       // "novo", "editar", "excluir"
+  bool permitido;
+  bool sim = false;       // the answer to the delete question
+};
+void PrintTo(const PortaoNota& c, std::ostream* os) { *os << c.name; }
+
+const QStringList kConsulta{QStringLiteral("abrir"), QStringLiteral("consulta")};
+const QStringList kAlterar{QStringLiteral("abrir"), QStringLiteral("consulta"), QStringLiteral("alterar")};
+const QStringList kExcluir{QStringLiteral("abrir"), QStringLiteral("consulta"), QStringLiteral("excluir")};
+
+class PortoesNota : public Historico, public ::testing::WithParamInterface<PortaoNota> {};
+
+TEST_P(PortoesNota, the_right_decides_and_a_refusal_stores_nothing) {
+  const PortaoNota& c = GetParam();
+  const int n1 = nota(servidorA, QStringLiteral("Primeira"));
+  nota(servidorA, QStringLiteral("Segunda"));
   abrirHistorico(servidorA);
-  menu(1, QStringLiteral("Excluir Texto"));
-  EXPECT_EQ(notas(), 1);
-  EXPECT_EQ(gravada(n1, "texto"), QStringLiteral("Fica"));
-  EXPECT_EQ(coluna(1), QStringList{QStringLiteral("Fica")});
-  EXPECT_TRUE(avisos().isEmpty());
-  EXPECT_TRUE(prompts.prompts().empty()) << "no question";
+  sql(QStringLiteral("delete from acessos"));
+  conceder(c.direitos);
+  const QString acao = QString::fromLatin1(c.acao);
+  if (acao == QLatin1String("novo")) {
+    clicar(aba()->btNovaNota);
+  } else if (acao == QLatin1String("editar")) {
+    menu(1, QStringLiteral("Editar Texto"));
+  } else {
+    if (c.permitido) (c.sim ? prompts.answerYes() : prompts.answerNo());
+    menu(1, QStringLiteral("Excluir Texto"));
+  }
+
+  if (!c.permitido) {
+    EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
+    EXPECT_TRUE(prompts.prompts().empty()) << "no question after a refusal";
+    EXPECT_FALSE(painelVisivel());
+    EXPECT_TRUE(lista()->isEnabled());
+  } else if (acao != QLatin1String("excluir")) {
+    ASSERT_TRUE(painelVisivel());
+    if (acao == QLatin1String("editar")) limparNota();
+    digitarNota(QStringLiteral("Escrita por quem pode"));
+    fechar();
+    EXPECT_TRUE(textosMensagens().isEmpty());
+    EXPECT_FALSE(painelVisivel());
+  } else {
+    ASSERT_EQ(prompts.prompts().size(), 1u);
+    EXPECT_EQ(prompts.prompts()[0].kind, test::RecordedPrompt::Kind::Confirmation);
+    EXPECT_EQ(prompts.prompts()[0].title, QStringLiteral("Atenção"));
+    EXPECT_EQ(prompts.prompts()[0].text, QStringLiteral("Deseja Excluir Este Registro?"));
+    EXPECT_EQ(prompts.prompts()[0].defaultButton, QStringLiteral("Não")) << "Enter answers Não";
+  }
+
+  QStringList esperadas{QStringLiteral("Primeira"), QStringLiteral("Segunda")};
+  if (c.permitido && acao == QLatin1String("novo")) esperadas << QStringLiteral("Escrita por quem pode");
+  if (c.permitido && acao == QLatin1String("editar")) esperadas[1] = QStringLiteral("Escrita por quem pode");
+  if (c.permitido && c.sim) esperadas.removeLast();
+  EXPECT_EQ(scalar(QStringLiteral("select string_agg(texto, '|' order by codigo) from servidor_historico")).toString(),
+            esperadas.join(QLatin1Char('|')));
+  EXPECT_EQ(coluna(1), esperadas) << "the list shows what is stored";
+  EXPECT_EQ(gravada(n1, "texto"), QStringLiteral("Primeira"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Staff, PortoesNota,
+    ::testing::Values(PortaoNota{"new_note_without_alterar", kExcluir, "novo", false},
+                      PortaoNota{"edit_without_alterar", kExcluir, "editar", false},
+                      PortaoNota{"delete_without_excluir", kAlterar, "excluir", false},
+                      PortaoNota{"delete_by_consult_only", kConsulta, "excluir", false},
+                      PortaoNota{"new_note_with_alterar", kAlterar, "novo", true},
+                      PortaoNota{"edit_with_alterar", kAlterar, "editar", true},
+                      PortaoNota{"delete_answered_nao", kExcluir, "excluir", true, false},
+                      PortaoNota{"delete_answered_sim", kExcluir, "excluir", true, true}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Historico, a_right_taken_away_while_writing_keeps_the_note_on_the_panel) {
+  abrirHistorico(servidorA);
+  clicar(aba()->btNovaNota);
+  digitarNota(QStringLiteral("Texto a não perder"));
+  sql(QStringLiteral("update acessos set alterar=false"));
+  fechar();
+  EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
+  EXPECT_TRUE(painelVisivel());
+  EXPECT_EQ(modo(), QStringLiteral("Novo"));
+  EXPECT_EQ(aba()->MemoNota->toPlainText(), QStringLiteral("Texto a não perder"));
+  EXPECT_EQ(notas(), 0);
 }
 
 TEST_F(Historico, the_register_page_or_another_servant_hides_the_panel_and_frees_the_list) {

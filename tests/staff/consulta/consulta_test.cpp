@@ -12,19 +12,26 @@
 #include "support/modal_helper.h"
 #include "support/testdb.h"
 #include "support/widget_input.h"
+#include "sheets.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
+#include <QFontMetrics>
+#include <QImage>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -829,6 +836,185 @@ TEST_F(Consulta, a_pasted_nul_is_dropped_and_never_lists_every_servant) {
   EXPECT_EQ(linhas(), QStringList{QStringLiteral("JOAO DA SILVA | Efetivo")});
   EXPECT_TRUE(avisos().isEmpty());
 }
+
+// The filter's secretariat box, its names alike at the start: typing goes past the first blank and
+// the search lists the servants of the secretariat it found; the box shows the whole name as its
+// tooltip.
+TEST_F(Consulta, typing_into_the_secretariat_filter_finds_the_whole_name) {
+  const int saude = inserir(QStringLiteral("secretaria"), QStringLiteral("SECRETARIA MUNICIPAL DE SAÚDE"));
+  const int educacao = inserir(QStringLiteral("secretaria"), QStringLiteral("SECRETARIA MUNICIPAL DE EDUCAÇÃO"));
+  gravar({.nome = QStringLiteral("ANA SAUDE"), .secretaria = saude});
+  gravar({.nome = QStringLiteral("BIA EDUCACAO"), .secretaria = educacao});
+  conceder();
+  abrirConsulta();
+  filtro(true);
+  clicar(con()->btAtualizaSecretaria);
+  ui::LookupCombo* caixaSecretaria = con()->DBLookupSecretaria;
+  QTest::mouseClick(caixaSecretaria, Qt::LeftButton);
+  if (caixaSecretaria->view()->isVisible()) caixaSecretaria->hidePopup();  // the click opened it
+  caixaSecretaria->setFocus();
+  QTest::keyClicks(caixaSecretaria, QStringLiteral("SECRETARIA MUNICIPAL DE E"));
+  EXPECT_EQ(caixaSecretaria->key().toInt(), educacao);
+  EXPECT_EQ(caixaSecretaria->toolTip(), QStringLiteral("SECRETARIA MUNICIPAL DE EDUCAÇÃO"));
+  escrever(con()->EditNome, QString());
+  enter();
+  EXPECT_EQ(linhas(), QStringList{QStringLiteral("BIA EDUCACAO | ")});
+}
+
+// ---- "Quadro" at its width ------------------------------------------------------------------------------
+
+// "NÃO EFETIVO" of the second attempt shows whole in the column's 80 pixels: the ink of the cell
+// ends clear of its right edge (a cut text runs into it), while the grid's own face would not
+// have fitted.
+TEST_F(Consulta, quadro_shows_nao_efetivo_whole_in_its_80_pixels) {
+  gravar({.nome = QStringLiteral("MARIA SILVA"), .efetivo = QStringLiteral("N")});
+  gravar({.nome = QStringLiteral("PAULO SILVA"), .efetivo = QStringLiteral("N")});
+  conceder();
+  abrirConsulta();
+  escrever(con()->EditNome, QStringLiteral("SILV"));
+  enter();
+  ui::DatasetGrid* grade = con()->DBGrid1;
+  ASSERT_EQ(linhas(), (QStringList{QStringLiteral("MARIA SILVA | NÃO EFETIVO"), QStringLiteral("PAULO SILVA | NÃO EFETIVO")}));
+  EXPECT_EQ(grade->columnWidth(3), 80);
+  const QModelIndex celula = grade->model()->index(1, 3);
+  const QRect area = grade->visualRect(celula);
+  ASSERT_GT(QFontMetrics(grade->font()).horizontalAdvance(QStringLiteral("NÃO EFETIVO")), area.width())
+      << "precondition: the grid's own face does not fit";
+  const QImage imagem = grade->viewport()->grab(area).toImage();
+  QHash<QRgb, int> contagem;
+  for (int y = 0; y < imagem.height(); ++y)
+    for (int x = 0; x < imagem.width(); ++x) ++contagem[imagem.pixel(x, y)];
+  QRgb fundo = imagem.pixel(0, 0);
+  for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+    if (it.value() > contagem.value(fundo)) fundo = it.key();
+  // The grid's lines run the whole cell: a row or column with no background at all.
+  const auto linha = [&](int y) {
+    for (int x = 0; x < imagem.width(); ++x)
+      if (imagem.pixel(x, y) == fundo) return false;
+    return true;
+  };
+  int primeira = -1, ultima = -1;
+  for (int x = 0; x < imagem.width(); ++x) {
+    int tinta = 0, altura = 0;
+    for (int y = 0; y < imagem.height(); ++y) {
+      if (linha(y)) continue;
+      ++altura;
+      if (imagem.pixel(x, y) != fundo) ++tinta;
+    }
+    if (tinta == 0 || tinta == altura) continue;  // blank, or the grid's line
+    if (primeira < 0) primeira = x;
+    ultima = x;
+  }
+  ASSERT_GE(primeira, 0) << "the text is drawn";
+  EXPECT_GT(ultima - primeira, 40) << "the whole text, not a dot";
+  EXPECT_LE(ultima, imagem.width() - 3) << "clear of the cell's right edge: nothing cut";
+}
+
+// ---- Nothing found -------------------------------------------------------------------------------------
+
+// Both attempts empty: the page says so under the list, and that names are stored in capitals
+// when the name typed has lower-case letters; a search that finds takes the words away.
+struct NadaEncontrado {
+  const char* name;
+  const char* antes;  // a search made first; null: none
+  const char* nome;
+  QString aviso;      // empty: nothing is said
+};
+void PrintTo(const NadaEncontrado& c, std::ostream* os) { *os << c.name; }
+
+class Nada : public Consulta, public ::testing::WithParamInterface<NadaEncontrado> {};
+
+const QString kNada = QStringLiteral("Nenhum servidor encontrado.");
+const QString kNadaMinusculas =
+    QStringLiteral("Nenhum servidor encontrado. Os nomes são gravados em letras maiúsculas.");
+
+TEST_P(Nada, under_the_list_the_page_says_nothing_was_found) {
+  const NadaEncontrado& c = GetParam();
+  gravar({.nome = QStringLiteral("JOÃO DA SILVA"), .efetivo = QStringLiteral("S")});
+  conceder();
+  abrirConsulta();
+  if (c.antes) {
+    escrever(con()->EditNome, QString::fromUtf8(c.antes));
+    enter();
+    ASSERT_TRUE(con()->lbNadaEncontrado->isVisible()) << "precondition: the first search found nothing";
+  }
+  escrever(con()->EditNome, QString::fromUtf8(c.nome));
+  enter();
+  const int linhasAchadas = con()->DBGrid1->model()->rowCount();
+  EXPECT_EQ(linhasAchadas == 0, !c.aviso.isEmpty());
+  EXPECT_EQ(con()->lbNadaEncontrado->isVisible(), !c.aviso.isEmpty());
+  if (c.aviso.isEmpty()) return;
+  EXPECT_EQ(con()->lbNadaEncontrado->text(), c.aviso);
+  EXPECT_EQ(padroes().size(), 2u) << "both attempts ran";
+  const QRect lista(con()->DBGrid1->mapTo(con(), QPoint()), con()->DBGrid1->size());
+  const QRect aviso(con()->lbNadaEncontrado->mapTo(con(), QPoint()), con()->lbNadaEncontrado->size());
+  EXPECT_GE(aviso.top(), lista.bottom()) << "under the list";
+  EXPECT_TRUE(con()->rect().contains(aviso)) << "inside the page";
+  EXPECT_LE(con()->lbNadaEncontrado->sizeHint().width(), aviso.width()) << "the whole sentence shows";
+  EXPECT_TRUE(avisos().isEmpty()) << "no box to close";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Staff, Nada,
+    ::testing::Values(NadaEncontrado{"found_says_nothing", nullptr, "SILVA", {}},
+                      NadaEncontrado{"found_by_the_second_attempt_says_nothing", nullptr, "SIL", {}},
+                      NadaEncontrado{"nothing_found", nullptr, "PEREIRA", kNada},
+                      NadaEncontrado{"lower_case_name_not_found", nullptr, "silva", kNadaMinusculas},
+                      NadaEncontrado{"lower_case_accented_letter", nullptr, "JOãO", kNadaMinusculas},
+                      NadaEncontrado{"a_search_that_finds_takes_the_words_away", "silva", "SILVA", {}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// ---- Exporting the list --------------------------------------------------------------------------------
+
+// Ctrl+E on the list found, behind the right "relatorio" of the staff screen: without it
+// "Sem Acesso." and no file; with it the list as the grid shows it, its name proposed.
+struct Exportacao {
+  const char* name;
+  bool relatorio;
+};
+void PrintTo(const Exportacao& c, std::ostream* os) { *os << c.name; }
+
+class Exporta : public Consulta, public ::testing::WithParamInterface<Exportacao> {};
+
+TEST_P(Exporta, ctrl_e_on_the_list_takes_the_right_relatorio) {
+  const Exportacao& c = GetParam();
+  gravar({.nome = QStringLiteral("JOAO DA SILVA"), .efetivo = QStringLiteral("S")});
+  gravar({.nome = QStringLiteral("MARIA SILVA"), .efetivo = QStringLiteral("N")});
+  QStringList direitos = todas();
+  direitos.removeAll(QStringLiteral("relatorio"));
+  if (c.relatorio) direitos << QStringLiteral("relatorio");
+  conceder(direitos);
+  abrirConsulta();
+  escrever(con()->EditNome, QStringLiteral("SILVA"));
+  enter();
+  ASSERT_EQ(con()->DBGrid1->model()->rowCount(), 2) << "precondition: a list to export";
+  QTemporaryDir destino;
+  const QString arquivo = destino.filePath(QStringLiteral("servidores.csv"));
+  if (c.relatorio) prompts.answerFile(arquivo);
+  QTest::keyClick(con()->EditNome, Qt::Key_E, Qt::ControlModifier);
+
+  if (!c.relatorio) {
+    EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
+    EXPECT_TRUE(prompts.prompts().empty()) << "no save dialog";
+    EXPECT_TRUE(QDir(destino.path()).isEmpty());
+    return;
+  }
+  EXPECT_TRUE(textosMensagens().isEmpty());
+  ASSERT_EQ(avisos().size(), 2);
+  EXPECT_EQ(avisos()[1], QStringLiteral("Lista exportada para %1.").arg(QDir::toNativeSeparators(arquivo)));
+  const std::vector<QStringList> linhasDoArquivo = test::csvRows(arquivo);
+  ASSERT_EQ(linhasDoArquivo.size(), 3u);
+  EXPECT_EQ(linhasDoArquivo[0], (QStringList{QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Apelido"),
+                                             QStringLiteral("Quadro")}));
+  EXPECT_EQ(linhasDoArquivo[1].value(1), QStringLiteral("JOAO DA SILVA"));
+  EXPECT_EQ(linhasDoArquivo[1].value(3), QStringLiteral("Efetivo"));
+  EXPECT_EQ(linhasDoArquivo[2].value(1), QStringLiteral("MARIA SILVA"));
+  EXPECT_EQ(linhasDoArquivo[2].value(3), QStringLiteral("Não Efetivo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Staff, Exporta,
+                         ::testing::Values(Exportacao{"without_relatorio", false}, Exportacao{"with_relatorio", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Consulta, a_server_lost_during_a_search_is_reported_and_the_list_stays_closed) {
   conceder();
