@@ -319,12 +319,17 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"delete_never_received", LostWrite::Kind::Delete, Action::DropBefore, WriteOutcome::NotStored}),
     [](const auto& c) { return std::string(c.param.name); });
 
-// The server still works on the insert when the link goes: its process is ended before the
-// check, so the answer "not stored" cannot turn false a moment later.
-TEST_F(LostConnection, an_insert_still_running_when_the_link_went_is_ended_before_the_check) {
+// The server still works on the insert when the link goes: the settlement waits until its
+// transaction is over and says what it became, ending no server process on the way (another
+// client's open transaction goes on to its commit).
+TEST_F(LostConnection, an_insert_still_running_when_the_link_went_is_waited_for_and_no_other_session_is_ended) {
   sql(QStringLiteral("create function devagar() returns trigger language plpgsql as\n"
-                     "$$ begin perform pg_sleep(1.5); return new; end $$"));
+                     "$$ begin if new.nome = 'MOTORISTA' then perform pg_sleep(1.5); end if; return new; end $$"));
   sql(QStringLiteral("create trigger devagar before insert on cargo for each row execute function devagar()"));
+  auto other = database->connect();
+  other->exec(QStringLiteral("begin"));
+  other->exec(QStringLiteral("insert into cargo (nome) values ('OUTRO CLIENTE')"));
+
   Dataset ds(*via);
   std::optional<LostWrite> lost;
   QObject::connect(&ds, &Dataset::writeLost, [&](const LostWrite& w) { lost = w; });
@@ -335,21 +340,48 @@ TEST_F(LostConnection, an_insert_still_running_when_the_link_went_is_ended_befor
   proxy->on("insert into", Action::CutAfter);
   EXPECT_THROW(ds.post(), DbError);
   ASSERT_TRUE(lost.has_value());
-  const int oldPid = lost->backendPid;
-  ASSERT_EQ(scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=:p"), {{"p", Param::integer(oldPid)}})
-                .toInt(),
-            1)
-      << "the old process still works on the insert";
+  ASSERT_FALSE(lost->xid.isEmpty());
+  ASSERT_EQ(scalar(QStringLiteral("select pg_xact_status(:x::text::xid8)"), {{"x", Param::text(lost->xid)}}).toString(),
+            QStringLiteral("in progress"))
+      << "the server still works on the insert";
 
   via->reopen();
   ds.open();
-  EXPECT_EQ(ds.resolveLostWrite(*lost), WriteOutcome::NotStored);
-  // Once the old process is gone its insert can never be stored.
-  EXPECT_TRUE(waitFor([&] {
-    return scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=:p"), {{"p", Param::integer(oldPid)}})
-               .toInt() == 0;
-  }));
-  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo")).toInt(), 0);
+  EXPECT_EQ(ds.resolveLostWrite(*lost), WriteOutcome::Stored);
+  EXPECT_EQ(ds.value(QStringLiteral("nome")).toString(), QStringLiteral("MOTORISTA"));
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo where nome = 'MOTORISTA'")).toInt(), 1);
+  // The other client's transaction was left alone.
+  EXPECT_NO_THROW(other->exec(QStringLiteral("commit")));
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo where nome = 'OUTRO CLIENTE'")).toInt(), 1);
+}
+
+// A write whose transaction is still running when the settle deadline runs out is told as
+// unknown, never guessed; once it has ended, the same settlement finds it.
+TEST_F(LostConnection, a_write_still_running_past_the_settle_deadline_is_unknown) {
+  sql(QStringLiteral("insert into cargo (nome) values ('VIGIA')"));
+  auto locker = database->connectDirect();
+  locker->exec(QStringLiteral("begin"));
+  locker->exec(QStringLiteral("select * from cargo for update"));
+
+  Dataset ds(*via);
+  std::optional<LostWrite> lost;
+  QObject::connect(&ds, &Dataset::writeLost, [&](const LostWrite& w) { lost = w; });
+  ds.setSql(QStringLiteral("select * from cargo order by codigo"));
+  ds.open();
+  ds.setValue(QStringLiteral("nome"), QStringLiteral("VIGIA NOTURNO"));
+  proxy->on("update ", Action::CutAfter);  // the update waits on the row lock
+  EXPECT_THROW(ds.post(), DbError);
+  ASSERT_TRUE(lost.has_value());
+
+  via->reopen();
+  via->setSettleDeadline(300ms);
+  ds.open();
+  EXPECT_EQ(ds.resolveLostWrite(*lost), WriteOutcome::Unknown);
+  locker->exec(QStringLiteral("commit"));
+  via->setSettleDeadline(10s);
+  ds.open();
+  EXPECT_EQ(ds.resolveLostWrite(*lost), WriteOutcome::Stored);
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo where nome = 'VIGIA NOTURNO'")).toInt(), 1);
 }
 
 }  // namespace
