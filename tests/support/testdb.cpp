@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <poll.h>
 #include <unistd.h>
 
 namespace velorin::test {
@@ -98,6 +99,23 @@ std::unique_ptr<db::Session> TestDatabase::connectDirect() const {
 
 void endBackend(db::Session& from, db::Session& victim) {
   ASSERT_TRUE(victim.isOpen());
+  const TestCluster& c = TestCluster::get();
+  if (c.viaPooler) {
+    // Behind the pooler the program's link ends at PgBouncer: its connections to the database
+    // are dropped there (as when the pooler or its server goes), the fixture's direct ones stay.
+    const QString database = QString::fromUtf8(PQdb(victim.handle()));
+    db::ConnectionParams console = c.params(database);
+    console.database = QStringLiteral("pgbouncer");
+    console.port = c.port;
+    console.password = c.password;
+    db::Session admin;
+    admin.open(console);
+    admin.execScript(QStringLiteral("KILL %1").arg(database));
+    admin.execScript(QStringLiteral("RESUME %1").arg(database));
+    pollfd closed{PQsocket(victim.handle()), POLLIN, 0};
+    ASSERT_EQ(::poll(&closed, 1, 5000), 1) << "the link did not close";
+    return;
+  }
   const int pid = PQbackendPID(victim.handle());
   const QHash<QString, db::Param> p{{QStringLiteral("P"), db::Param::integer(pid)}};
   ASSERT_TRUE(from.exec(QStringLiteral("select pg_terminate_backend(:P)"), p).value(0, 0).toBool());
