@@ -230,6 +230,49 @@ TEST_F(LostConnection, a_link_the_server_ended_beforehand_is_found_before_anythi
   }
 }
 
+// ---- The write's transaction ---------------------------------------------------------------------
+
+// What the write path sends first holds for the write's transaction alone: a trigger reads it,
+// while the session afterwards (the pooled server connection, for the next client) has none of
+// it. A write the server refuses is rolled back whole and leaves the session ready.
+TEST_F(LostConnection, the_write_prefix_holds_for_its_transaction_only_and_a_refused_write_is_rolled_back) {
+  sql(QStringLiteral("create table marca (usuario text, xid text)"));
+  sql(QStringLiteral("create function marca() returns trigger language plpgsql as $$ begin\n"
+                     "  if new.nome = 'RECUSADO' then raise exception 'recusado'; end if;\n"
+                     "  insert into marca values (current_setting('velorin.usuario', true), pg_current_xact_id()::text);\n"
+                     "  return new; end $$"));
+  sql(QStringLiteral("create trigger marca after insert or update on cargo for each row execute function marca()"));
+  int prefixes = 0;
+  via->setWritePrefix([&] {
+    ++prefixes;
+    return std::vector<Session::Statement>{
+        {QStringLiteral("select set_config('velorin.usuario', $1, true)"), {Param::text(QStringLiteral("7"))}}};
+  });
+  Dataset ds(*via);
+  ds.setSql(QStringLiteral("select * from cargo where codigo=-1"));
+  ds.open();
+  ds.insert();
+  ds.setValue(QStringLiteral("nome"), QStringLiteral("MOTORISTA"));
+  ds.post();
+  EXPECT_EQ(prefixes, 1);
+  EXPECT_EQ(scalar(QStringLiteral("select usuario from marca")).toString(), QStringLiteral("7"));
+  EXPECT_EQ(scalar(QStringLiteral("select xid from marca")).toString(), via->writeTransaction())
+      << "the id read before the write is the write's own transaction";
+  EXPECT_TRUE(via->exec(QStringLiteral("select current_setting('velorin.usuario', true)")).value(0, 0).toString().isEmpty());
+  EXPECT_EQ(PQtransactionStatus(via->handle()), PQTRANS_IDLE);
+
+  ds.insert();
+  ds.setValue(QStringLiteral("nome"), QStringLiteral("RECUSADO"));
+  const DbError e = failure([&] { ds.post(); });
+  EXPECT_FALSE(e.isConnectionFailure()) << e.what();
+  EXPECT_TRUE(e.serverText().contains(QStringLiteral("recusado"))) << e.what();
+  EXPECT_EQ(ds.state(), Dataset::State::Inserting) << "the entry stays for another try";
+  EXPECT_EQ(PQtransactionStatus(via->handle()), PQTRANS_IDLE);
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo")).toInt(), 1);
+  EXPECT_EQ(via->exec(QStringLiteral("select count(*) from cargo")).value(0, 0).toInt(), 1);
+  EXPECT_EQ(losses, 0);
+}
+
 // ---- Writes whose answer was lost ----------------------------------------------------------------
 
 struct WriteCase {
