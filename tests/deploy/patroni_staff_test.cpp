@@ -189,4 +189,50 @@ TEST_F(PatroniStaff, a_new_servant_typed_before_the_primary_crashed_is_stored_on
   std::printf("patroni: crash to promotion %lld ms\n", static_cast<long long>(ateAPromocao));
 }
 
+// The save is on its way when the primary crashes (a trigger holds it there): once Patroni has
+// promoted a standby and the session is on it, the clerk is told the save did not go through,
+// finds what was typed on the screen, and F2 stores it once.
+TEST_F(PatroniStaff, a_save_in_flight_when_the_primary_crashed_is_settled_on_the_promoted_standby) {
+  const std::optional<QString> lider = cluster({QStringLiteral("leader")});
+  ASSERT_TRUE(lider);
+  {
+    db::Session s;
+    s.open(parametros);
+    s.execScript(QStringLiteral("create function segura() returns trigger language plpgsql as\n"
+                                "$$ begin if inet_server_port() = %1 then perform pg_sleep(60); end if; return new; end $$;\n"
+                                "create trigger segura before insert on servidores for each row execute function segura()")
+                     .arg(lider->section(QLatin1Char(' '), 1)));
+  }
+  ASSERT_TRUE(cluster({QStringLiteral("sync")}));
+  QTest::mouseClick(frm->TabCadastro->btNovo, Qt::LeftButton);
+  digitar(QStringLiteral("nome"), QStringLiteral("MARIA NA QUEDA"));
+  digitar(QStringLiteral("rgie"), QStringLiteral("RG 2"));
+
+  // The crash comes while the insert waits in the trigger.
+  QProcess queda;
+  queda.start(QStringLiteral("bash"), {qEnvironmentVariable("VELORIN_TEST_PATRONI", qEnvironmentVariable("VELORIN_SOURCE_DIR") +
+                                                                                       QStringLiteral("/scripts/patroni-cluster.sh")),
+                                       QStringLiteral("kill-leader"), raiz});
+  f2();
+  ASSERT_TRUE(queda.waitForFinished(60000));
+  const QString morto = QString::fromUtf8(queda.readAllStandardOutput()).trimmed();
+  EXPECT_EQ(morto, lider->section(QLatin1Char(' '), 0, 0));
+  EXPECT_TRUE(prompts.texts().isEmpty()) << "nothing is said before the outcome is known";
+  const std::optional<QString> novo = cluster({QStringLiteral("wait-new-leader"), morto, QStringLiteral("90")});
+  ASSERT_TRUE(novo);
+
+  dados->TConexao.start(1);
+  ASSERT_TRUE(test::waitFor([&] { return !prompts.texts().isEmpty(); }, 20000)) << "nothing said once the connection was back";
+  dados->TConexao.stop();
+  EXPECT_EQ(prompts.texts(), QStringList{kNaoSalvo});
+  EXPECT_EQ(portaDaSessao(), novo->section(QLatin1Char(' '), 1).toInt());
+  ASSERT_TRUE(test::waitFor([&] { return caixa(QStringLiteral("nome"))->text() == QStringLiteral("MARIA NA QUEDA"); }))
+      << "nothing typed is lost";
+  EXPECT_EQ(noPrimario(QStringLiteral("MARIA NA QUEDA")), 0);
+
+  f2();
+  EXPECT_EQ(prompts.texts().back(), kSalvo);
+  EXPECT_EQ(noPrimario(QStringLiteral("MARIA NA QUEDA")), 1);
+}
+
 }  // namespace
