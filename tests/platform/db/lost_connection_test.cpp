@@ -57,6 +57,10 @@ class LostConnection : public velorin::test::DbTest {
     via->setWaitHook(&hook);
     via->setCancelDeadline(500ms);
     via->open(params);
+    // Behind a pooler the first statement also waits for the pooler's own login to the server.
+    via->exec(QStringLiteral("select 1"));
+    hook.calls.clear();
+    hook.ended = 0;
     QObject::connect(via.get(), &Session::connectionLost, [this] { ++losses; });
   }
   void TearDown() override {
