@@ -27,3 +27,29 @@ function(velorin_test_properties name)
     set_property(TEST ${name} APPEND PROPERTY LABELS db)
   endif()
 endfunction()
+
+# velorin_add_pooled_test(<test target> [SERIAL] [GUI] [FILTER <gtest filter>])
+# Runs an existing test executable a second time with the program's connections going through
+# the test servers' PgBouncer in transaction pooling mode (VELORIN_TEST_VIA_PGBOUNCER=1; the
+# fixture's own administration stays direct), as pooled_<target>. FILTER leaves out the cases
+# that look at what a pooler hides by design (a server process ended or a server restarted
+# while the client's connection, to the pooler, stays up).
+function(velorin_add_pooled_test target)
+  cmake_parse_arguments(T "SERIAL;GUI" "FILTER" "" ${ARGN})
+  set(name pooled_${target})
+  if(T_FILTER)
+    add_test(NAME ${name} COMMAND ${target} --gtest_filter=${T_FILTER})
+  else()
+    add_test(NAME ${name} COMMAND ${target})
+  endif()
+  set(options DB)
+  if(T_GUI)
+    list(APPEND options GUI)
+  endif()
+  velorin_test_properties(${name} ${options})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "VELORIN_TEST_VIA_PGBOUNCER=1")
+  set_property(TEST ${name} APPEND PROPERTY LABELS pooler)
+  if(T_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()

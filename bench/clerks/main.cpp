@@ -15,9 +15,6 @@
 //       --restart-after S --restart-command CMD
 //                                restarts the server S seconds into the day (CMD through sh) and
 //                                measures how long until every clerk is served again
-//       --without-options-parameter
-//                                the sessions leave out the `options` startup parameter (which a
-//                                transaction pooler refuses) by an empty one in the conninfo
 #include "day.h"
 #include "pgbench.h"
 #include "stats.h"
@@ -56,7 +53,6 @@ struct Options {
   QString pgbench = QStringLiteral("/usr/lib/postgresql/15/bin/pgbench");
   double restartAfter = -1;
   QString restartCommand;
-  bool withoutOptions = false;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -83,7 +79,6 @@ Options parse(const QStringList& args) {
     else if (a == QLatin1String("--pgbench")) o.pgbench = next();
     else if (a == QLatin1String("--restart-after")) o.restartAfter = next().toDouble();
     else if (a == QLatin1String("--restart-command")) o.restartCommand = next();
-    else if (a == QLatin1String("--without-options-parameter")) o.withoutOptions = true;
     else usage(qPrintable(QStringLiteral("unknown argument %1").arg(a)));
   }
   if (o.server.isEmpty()) usage("--server is required");
@@ -281,7 +276,7 @@ int main(int argc, char** argv) {
 
   const QString runId = QStringLiteral("%1%2").arg(QDateTime::currentSecsSinceEpoch(), 0, 36).arg(QCoreApplication::applicationPid(), 0, 36);
   ClerkSettings settings;
-  settings.conninfo = o.conninfo + (o.withoutOptions ? QStringLiteral(" options=''") : QString());
+  settings.conninfo = o.conninfo;
   settings.runId = runId;
   settings.servants = servants;
   settings.thinkSeconds = o.think;
@@ -358,9 +353,6 @@ int main(int argc, char** argv) {
   if (!connectError.isEmpty()) {
     std::printf("  %s: %s\n", connectedCount == 0 ? "the program's layer cannot connect" : "some sessions could not connect",
                 qPrintable(connectError.simplified()));
-    if (connectError.contains(QLatin1String("unsupported startup parameter")))
-      std::printf("  (the session sends the `options` startup parameter, which PgBouncer refuses; "
-                  "--without-options-parameter leaves it out)\n");
   }
 
   // The same statements through pgbench, at the clerks' rate (or the planned one).

@@ -37,10 +37,18 @@ QString scriptOf(int op, const Statements& s, int servants) {
       return out;
     }
     case Save:
-      // What the record's post sends for a change of the note and the stamp.
+      // What the record's post sends for a change of the note and the stamp, in its two round
+      // trips: the transaction opened and its id read, then the update and the commit.
       return QStringLiteral("\\set k random(1, %1)\n\\set m random(1, 2000000000)\n"
+                            "\\startpipeline\n"
+                            "begin isolation level read committed;\n"
+                            "select pg_current_xact_id()::text;\n"
+                            "\\endpipeline\n"
+                            "\\startpipeline\n"
                             "update \"public\".\"servidores\" set \"observacao\" = :m, \"dth_alter\" = :t "
-                            "where \"codigo\" = :k returning %2;\n")
+                            "where \"codigo\" = :k returning %2;\n"
+                            "commit;\n"
+                            "\\endpipeline\n")
           .arg(n, s.saveReturning);
     case Docs:
       return QStringLiteral("\\set p1 random(1, %1)\n%2;\n").arg(n, s.docs);

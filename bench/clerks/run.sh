@@ -6,22 +6,20 @@
 #   200, 1000, 2000
 #             that many clerks through PgBouncer
 #   restart   2,000 clerks through PgBouncer, the server restarted 20 s into their day
-#   bench/clerks/run.sh [--seconds S] [--without-options-parameter] [scenario…]
+#   bench/clerks/run.sh [--seconds S] [scenario…]
 # Without scenarios it runs them all. --seconds is each day's length (60); the restart's day is
-# 30 s longer. --without-options-parameter goes to velorin-clerks.
+# 30 s longer.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib.sh
 
 seconds=60
-extra=()
 wanted=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
-    --without-options-parameter) extra+=("$1"); shift ;;
     direct|200|1000|2000|restart) wanted+=("$1"); shift ;;
-    *) die "uso: $0 [--seconds S] [--without-options-parameter] [direct|200|1000|2000|restart…]" ;;
+    *) die "uso: $0 [--seconds S] [direct|200|1000|2000|restart…]" ;;
   esac
 done
 [ ${#wanted[@]} -gt 0 ] || wanted=(direct 200 1000 2000 restart)
@@ -72,7 +70,7 @@ echo "PgBouncer $(pgbouncer --version | head -1 | awk '{print $2}') on port $bpo
 status=0
 run() {  # run LABEL velorin-clerks arguments…
   local label=$1; shift
-  "$clerks" --server "$direct" --label "$label" "${extra[@]}" "$@" || {
+  "$clerks" --server "$direct" --label "$label" "$@" || {
     local rc=$?
     # 3: the clerks could not connect (reported above); pgbench ran all the same.
     [ $rc -eq 3 ] || status=1

@@ -24,6 +24,13 @@ TEST(AdminInit, creates_schema_once_and_refuses_a_foreign_database) {
   auto s = empty.connect();
   EXPECT_EQ(admin::initDatabase(*s), admin::InitOutcome::Created);
   EXPECT_EQ(s->exec(QStringLiteral("select count(*) from relatorios")).value(0, 0).toInt(), 5);
+  // Every later connection reads committed, whatever the server's own default is.
+  EXPECT_EQ(s->exec(QStringLiteral("select array_to_string(setconfig, ',') from pg_db_role_setting\n"
+                                   "where setdatabase = (select oid from pg_database where datname = current_database())\n"
+                                   "  and setrole = 0"))
+                .value(0, 0)
+                .toString(),
+            QStringLiteral("default_transaction_isolation=read committed"));
   EXPECT_EQ(admin::initDatabase(*s), admin::InitOutcome::AlreadyCreated);
   s->exec(QStringLiteral("delete from relatorios where codigo = 2"));
   EXPECT_EQ(admin::initDatabase(*s), admin::InitOutcome::RowsAdded);

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <poll.h>
 #include <unistd.h>
 
 namespace velorin::test {
@@ -19,8 +20,14 @@ const TestCluster& TestCluster::get() {
     const auto env = QProcessEnvironment::systemEnvironment();
     TestCluster c;
     c.host = env.value(QStringLiteral("VELORIN_TEST_PGHOST"), QStringLiteral("127.0.0.1"));
-    c.port = env.value(QStringLiteral("VELORIN_TEST_PGPORT")).toInt();
+    c.directPort = env.value(QStringLiteral("VELORIN_TEST_PGPORT")).toInt();
+    c.port = c.directPort;
     c.user = env.value(QStringLiteral("VELORIN_TEST_PGUSER"), QStringLiteral("postgres"));
+    if (env.value(QStringLiteral("VELORIN_TEST_VIA_PGBOUNCER")) == QLatin1String("1") && c.directPort > 0) {
+      c.viaPooler = true;
+      c.port = env.value(QStringLiteral("VELORIN_TEST_PGBOUNCER_PORT")).toInt();
+      c.password = env.value(QStringLiteral("VELORIN_TEST_PGBOUNCER_PASSWORD"));
+    }
     c.templateDb = env.value(QStringLiteral("VELORIN_TEST_TEMPLATE"), QStringLiteral("velorin_template"));
     c.pgctl = env.value(QStringLiteral("VELORIN_TEST_PGCTL"));
     return c;
@@ -28,13 +35,23 @@ const TestCluster& TestCluster::get() {
   return cluster;
 }
 
-db::ConnectionParams TestCluster::params(const QString& database) const {
+db::ConnectionParams TestCluster::directParams(const QString& database) const {
   db::ConnectionParams p;
   p.host = host;
-  p.port = port;
+  p.port = directPort;
   p.user = user;
   p.database = database;
   p.sslMode = QStringLiteral("disable");
+  return p;
+}
+
+db::ConnectionParams TestCluster::params(const QString& database) const {
+  db::ConnectionParams p = directParams(database);
+  if (viaPooler && database != templateDb && database != QLatin1String("postgres") &&
+      database != QLatin1String("template1")) {
+    p.port = port;
+    p.password = password;
+  }
   return p;
 }
 
@@ -49,7 +66,7 @@ TestDatabase::TestDatabase(bool empty) {
   const auto& c = TestCluster::get();
   m_name = QStringLiteral("t_%1_%2").arg(::getpid()).arg(counter++);
   db::Session admin;
-  admin.open(c.params(QStringLiteral("postgres")));
+  admin.open(c.directParams(QStringLiteral("postgres")));
   admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
                  .arg(db::quoteIdentifier(m_name),
                       empty ? QStringLiteral("template0") : db::quoteIdentifier(c.templateDb)));
@@ -58,7 +75,7 @@ TestDatabase::TestDatabase(bool empty) {
 TestDatabase::~TestDatabase() {
   try {
     db::Session admin;
-    admin.open(TestCluster::get().params(QStringLiteral("postgres")));
+    admin.open(TestCluster::get().directParams(QStringLiteral("postgres")));
     admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(m_name)));
   } catch (const db::DbError&) {
     // The cluster may be down after a fault test; the whole cluster is thrown away anyway.
@@ -66,6 +83,7 @@ TestDatabase::~TestDatabase() {
 }
 
 db::ConnectionParams TestDatabase::params() const { return TestCluster::get().params(m_name); }
+db::ConnectionParams TestDatabase::directParams() const { return TestCluster::get().directParams(m_name); }
 
 std::unique_ptr<db::Session> TestDatabase::connect() const {
   auto s = std::make_unique<db::Session>();
@@ -73,8 +91,31 @@ std::unique_ptr<db::Session> TestDatabase::connect() const {
   return s;
 }
 
+std::unique_ptr<db::Session> TestDatabase::connectDirect() const {
+  auto s = std::make_unique<db::Session>();
+  s->open(directParams());
+  return s;
+}
+
 void endBackend(db::Session& from, db::Session& victim) {
   ASSERT_TRUE(victim.isOpen());
+  const TestCluster& c = TestCluster::get();
+  if (c.viaPooler) {
+    // Behind the pooler the program's link ends at PgBouncer: its connections to the database
+    // are dropped there (as when the pooler or its server goes), the fixture's direct ones stay.
+    const QString database = QString::fromUtf8(PQdb(victim.handle()));
+    db::ConnectionParams console = c.params(database);
+    console.database = QStringLiteral("pgbouncer");
+    console.port = c.port;
+    console.password = c.password;
+    db::Session admin;
+    admin.open(console);
+    admin.execScript(QStringLiteral("KILL %1").arg(database));
+    admin.execScript(QStringLiteral("RESUME %1").arg(database));
+    pollfd closed{PQsocket(victim.handle()), POLLIN, 0};
+    ASSERT_EQ(::poll(&closed, 1, 5000), 1) << "the link did not close";
+    return;
+  }
   const int pid = PQbackendPID(victim.handle());
   const QHash<QString, db::Param> p{{QStringLiteral("P"), db::Param::integer(pid)}};
   ASSERT_TRUE(from.exec(QStringLiteral("select pg_terminate_backend(:P)"), p).value(0, 0).toBool());
@@ -86,7 +127,7 @@ void endBackend(db::Session& from, db::Session& victim) {
 void DbTest::SetUp() {
   VELORIN_REQUIRE_CLUSTER();
   database = std::make_unique<TestDatabase>();
-  session = database->connect();
+  session = database->connectDirect();
 }
 
 void DbTest::TearDown() {

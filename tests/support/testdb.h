@@ -11,15 +11,25 @@
 namespace velorin::test {
 
 // The throwaway PostgreSQL cluster that test.sh starts, described by VELORIN_TEST_* variables.
+// With VELORIN_TEST_VIA_PGBOUNCER=1 the program's connections go through the PgBouncer in front
+// of it (transaction pooling): `port` and `params` lead there, while the fixture's own
+// administration (creating and dropping databases, its session, the template) stays direct.
 struct TestCluster {
   QString host;
-  int port = 0;
+  int port = 0;        // where the program connects
+  int directPort = 0;  // the server itself
   QString user;
+  QString password;    // the pooler's, when the program goes through it
+  bool viaPooler = false;
   QString templateDb;
   QString pgctl;  // helper script: stop | start | restart
   bool available() const { return port > 0; }
   static const TestCluster& get();
+  // The program's way to `database`; the server itself for the template and "postgres", which
+  // are never reached through the pooler (a pooled connection to the template would hold it
+  // against CREATE DATABASE … TEMPLATE).
   db::ConnectionParams params(const QString& database) const;
+  db::ConnectionParams directParams(const QString& database) const;
   // Stops, starts or restarts the server (only from tests that run alone).
   static void control(const QString& verb);
 };
@@ -35,8 +45,10 @@ class TestDatabase {
   TestDatabase& operator=(const TestDatabase&) = delete;
 
   const QString& name() const { return m_name; }
-  db::ConnectionParams params() const;
-  std::unique_ptr<db::Session> connect() const;
+  db::ConnectionParams params() const;        // the program's way (through the pooler when asked)
+  db::ConnectionParams directParams() const;  // the server itself
+  std::unique_ptr<db::Session> connect() const;  // by params()
+  std::unique_ptr<db::Session> connectDirect() const;
 
  private:
   QString m_name;
@@ -61,6 +73,7 @@ class DbTest : public ::testing::Test {
   int otherSessions();
 
   std::unique_ptr<TestDatabase> database;
+  // Direct to the server always: the fixture's own checks (pg_stat_activity, ending a backend).
   std::unique_ptr<db::Session> session;
 };
 

@@ -112,6 +112,14 @@ void installTrail(Session& s) {
   runScript(s, QStringLiteral(":/db/versao.sql"));
 }
 
+// What every connection to the database starts with, whatever the server's configuration says:
+// read-committed transactions. Kept by the database itself, so that it holds for connections that
+// come through a transaction pooler too (the program sends no startup options and no SET).
+void setConnectionDefaults(Session& s) {
+  const QString name = s.exec(QStringLiteral("select current_database()")).value(0, 0).toString();
+  s.exec(QStringLiteral("alter database %1 set default_transaction_isolation = 'read committed'").arg(db::quoteIdentifier(name)));
+}
+
 }  // namespace
 
 const QStringList& screenNames() {
@@ -154,6 +162,7 @@ InitOutcome initDatabase(Session& s) {
     installTrail(s);
     recordVersion(s, kSchemaVersion);
     addReportRows(s);
+    setConnectionDefaults(s);
   });
   return InitOutcome::Created;
 }
@@ -190,6 +199,7 @@ UpgradeOutcome upgradeDatabase(Session& s) {
     }
     outcome.to = kSchemaVersion;
     outcome.reportRowsAdded = addReportRows(s);
+    setConnectionDefaults(s);
     return outcome;
   });
 }

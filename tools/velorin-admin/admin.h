@@ -17,7 +17,8 @@ enum class InitOutcome { Created, AlreadyCreated, RowsAdded };
 // Creates the current schema (tables, the program's role, the audit trail, the version) and the
 // three report rows on an empty database. On a database that already holds the tables it only
 // adds missing report rows. A database with other tables is refused (DbError). Everything is
-// done in one transaction.
+// done in one transaction. The database's connections are set to read-committed transactions
+// (alter database … set default_transaction_isolation), as upgrade sets them too.
 InitOutcome initDatabase(db::Session& session);
 
 // The schema version of the database: 0 when it lacks any of the Velorin tables, 1 when it has

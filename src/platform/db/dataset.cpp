@@ -382,15 +382,6 @@ static QString returningList(const Dataset& ds, const std::vector<QString>& colu
   return out.isEmpty() ? QStringLiteral("1") : out.join(QStringLiteral(", "));
 }
 
-// The next number of the key's own sequence, as the column's default would take it; invalid
-// when the key has no sequence.
-QVariant Dataset::reserveKey(const Target& target) {
-  if (target.key.isEmpty() || target.info->keySequence.isEmpty()) return {};
-  return session()
-      .execRaw(QStringLiteral("select nextval($1::regclass)"), {Param::text(target.info->keySequence)})
-      .value(0, 0);
-}
-
 void Dataset::tellingLostWrite(LostWrite& lost, const std::function<void(bool& writing)>& write) {
   bool writing = false;  // set by `write` just before the statement goes out
   try {
@@ -432,12 +423,18 @@ void Dataset::post() {
                             !m_buffer[static_cast<size_t>(target.keyField)].isNull();
       if (keyTyped) {
         lost.key = m_buffer[static_cast<size_t>(target.keyField)];
+        lost.xid = session().beginWrite().value(0, 0).toString();
+      } else if (!target.key.isEmpty() && !target.info->keySequence.isEmpty()) {
+        // The next number of the key's own sequence, as the column's default would take it, read
+        // with the transaction's id.
+        const Result opened =
+            session().beginWrite(QStringLiteral("nextval($1::regclass)"), {Param::text(target.info->keySequence)});
+        lost.xid = opened.value(0, 0).toString();
+        lost.key = opened.value(0, 1);
+        names.append(quoteIdentifier(target.key));
+        params.push_back(Param::fromVariant(lost.key));
       } else {
-        lost.key = reserveKey(target);
-        if (lost.key.isValid()) {
-          names.append(quoteIdentifier(target.key));
-          params.push_back(Param::fromVariant(lost.key));
-        }
+        lost.xid = session().beginWrite().value(0, 0).toString();
       }
       const QString overriding = !keyTyped && lost.key.isValid() && target.info->keyAlwaysGenerated
                                      ? QStringLiteral(" overriding system value")
@@ -448,9 +445,8 @@ void Dataset::post() {
                                     .arg(target.table, names.join(QStringLiteral(", ")), overriding,
                                          placeholders(1, names.size()), returning);
       lost.written.clear();
-      lost.backendPid = session().backendPid();
       writing = true;
-      const Result r = session().execRaw(sql, params);
+      const Result r = session().commitWrite(sql, params);
       storeReturned(r, target, true);
     } else if (!names.isEmpty()) {
       if (target.keyField < 0) throw DbError(QStringLiteral("A consulta não tem a chave da tabela para gravar."));
@@ -462,9 +458,9 @@ void Dataset::post() {
                               .arg(target.table, sets.join(QStringLiteral(", ")), quoteIdentifier(target.key))
                               .arg(params.size())
                               .arg(returning);
-      lost.backendPid = session().backendPid();
+      lost.xid = session().beginWrite().value(0, 0).toString();
       writing = true;
-      const Result r = session().execRaw(sql, params);
+      const Result r = session().commitWrite(sql, params);
       if (r.rowCount() == 0)
         throw DbError(QStringLiteral("O registro não existe mais no banco de dados: foi excluído por outro usuário."));
       storeReturned(r, target, false);
@@ -494,10 +490,10 @@ void Dataset::remove() {
     lost.table = target.table;
     lost.keyColumn = target.key;
     lost.key = value(m_current, target.keyField);
-    lost.backendPid = session().backendPid();
+    lost.xid = session().beginWrite().value(0, 0).toString();
     writing = true;
-    session().execRaw(QStringLiteral("delete from %1 where %2 = $1").arg(target.table, quoteIdentifier(target.key)),
-                      {Param::fromVariant(lost.key)});
+    session().commitWrite(QStringLiteral("delete from %1 where %2 = $1").arg(target.table, quoteIdentifier(target.key)),
+                          {Param::fromVariant(lost.key)});
   });
   m_buffer.clear();
   m_modified.clear();
@@ -522,10 +518,28 @@ WriteOutcome Dataset::resolveLostWrite(const LostWrite& write) {
   if (isEditing()) cancel();
   Session& s = session();
   const Target target = writeTarget();
-  if (write.sent) s.endLostBackend(write.backendPid);
+  // The write's transaction first: once it is over, what the server holds stays.
+  bool rolledBack = !write.sent;
+  bool committed = false;
+  if (write.sent && !write.xid.isEmpty()) {
+    switch (s.transactionFate(write.xid, s.settleDeadline())) {
+      case Session::Fate::Aborted:
+        rolledBack = true;
+        break;
+      case Session::Fate::InProgress:
+        return WriteOutcome::Unknown;
+      case Session::Fate::Committed:
+        committed = true;
+        [[fallthrough]];
+      case Session::Fate::Unknown:
+        // The row tells, as it tells on a server that took over from the one that ran the
+        // write (it never gave out the id, or gave it to another transaction).
+        break;
+    }
+  }
   if (write.keyColumn.isEmpty() || !write.key.isValid()) {
-    if (!write.sent) return WriteOutcome::NotStored;
-    return WriteOutcome::Unknown;
+    if (rolledBack) return WriteOutcome::NotStored;
+    return committed ? WriteOutcome::Stored : WriteOutcome::Unknown;
   }
   // The row by its key; an update's row only when it holds what the update set.
   QStringList conditions{quoteIdentifier(write.keyColumn) + QStringLiteral(" = $1")};
@@ -539,7 +553,7 @@ WriteOutcome Dataset::resolveLostWrite(const LostWrite& write) {
                             .arg(c.type.isEmpty() ? QStringLiteral("text") : c.type));
     }
   }
-  const Result r = write.sent ? s.execRaw(QStringLiteral("select %1 from %2 where %3")
+  const Result r = !rolledBack ? s.execRaw(QStringLiteral("select %1 from %2 where %3")
                                               .arg(returningList(*this, target.columns, true), write.table,
                                                    conditions.join(QStringLiteral(" and "))),
                                           params)
@@ -550,7 +564,7 @@ WriteOutcome Dataset::resolveLostWrite(const LostWrite& write) {
   };
   if (write.kind == LostWrite::Kind::Delete) {
     // Gone from the reopened rows when it was deleted; current again when it was not.
-    const bool stored = write.sent && !found;
+    const bool stored = !rolledBack && !found;
     if (!stored) show(rowWithKey(target, write.key));
     return stored ? WriteOutcome::Stored : WriteOutcome::NotStored;
   }

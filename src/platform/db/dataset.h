@@ -30,7 +30,7 @@ struct LostWrite {
   QString keyColumn;  // empty when the table has no key
   QVariant key;       // the row's key; an insert's is reserved before it is sent (invalid: none)
   std::vector<Column> written;  // what an update set
-  int backendPid = 0;           // the server process the write went to
+  QString xid;                  // the write's transaction, read before it committed
 };
 
 enum class WriteOutcome { Stored, NotStored, Unknown };
@@ -171,8 +171,10 @@ class Dataset : public QObject {
   void remove();  // deletes the current row by its key
 
   // Finds out whether a write lost with the connection was stored, on the open session, after
-  // the dataset was opened again with its statement. The server process that ran the write is
-  // ended first, so that the answer cannot change afterwards. Stored: the dataset shows the
+  // the dataset was opened again with its statement. The write's transaction is waited for
+  // first (the session's settle deadline at most), so that the answer cannot change afterwards:
+  // rolled back, it was not stored; committed, or unknown to the server (another one took
+  // over), the row tells; still running past the deadline, it is unknown. Stored: the dataset shows the
   // stored row as saved (a deleted row is gone from it); not stored: a row that a delete left
   // is current again, and an insert or update is for the caller to type in again.
   WriteOutcome resolveLostWrite(const LostWrite& write);
@@ -207,7 +209,6 @@ class Dataset : public QObject {
   std::vector<Row>& ownRows();
   Param paramOf(size_t col) const;
   void storeReturned(const Result& r, const Target& target, bool appendRow);
-  QVariant reserveKey(const Target& target);
   // Runs a post's or a remove's write; a connection failure on the way is told by writeLost
   // (sent, when `write` had set `writing` and the answer is in doubt) and thrown on.
   void tellingLostWrite(LostWrite& lost, const std::function<void(bool& writing)>& write);

@@ -199,7 +199,6 @@ Keywords connectionKeywords(const ConnectionParams& params) {
   kw.set("keepalives_count", QStringLiteral("3"));
   kw.set("tcp_user_timeout", QStringLiteral("15000"));
   kw.set("application_name", QStringLiteral("velorin"));
-  kw.set("options", QStringLiteral("-c default_transaction_isolation=read\\ committed"));
   if (!params.conninfo.isEmpty()) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(params.conninfo.toUtf8().constData(), &error);
@@ -364,6 +363,7 @@ void Session::open(const ConnectionParams& params) {
   PQsetnonblocking(conn, 1);
   m_conn = conn;
   m_backendPid = PQbackendPID(conn);
+  m_writeXid.clear();
   m_server = QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(conn)), QString::fromUtf8(PQport(conn)));
   Q_EMIT afterConnect();
 }
@@ -382,8 +382,6 @@ void Session::close() {
   for (Dataset* ds : open) ds->sessionClosing();
   PQfinish(m_conn);
   m_conn = nullptr;
-  m_pastBackends.push_back({m_backendPid, m_server});
-  if (m_pastBackends.size() > 8) m_pastBackends.erase(m_pastBackends.begin());
   m_tables.clear();
   m_tableOids.clear();
 }
@@ -396,17 +394,23 @@ void Session::cancel() {
   Q_EMIT cancelRequested();
 }
 
-Session::Answer Session::await(std::optional<Clock::time_point> deadline) {
+Session::Answer Session::await(std::optional<Clock::time_point> deadline, bool pipelined) {
   Wait wait(*this);
   PGconn* const conn = m_conn;
   Answer a;
   ResultPtr last;
   ResultPtr failed;
+  ResultPtr firstFailed;  // a pipeline's first failure, the reason the rest was skipped
   std::optional<Clock::time_point> cancelBy;
   std::shared_ptr<std::atomic<bool>> cancelDone;
   const auto give = [&](Outcome o) {
     a.outcome = o;
     return a;
+  };
+  const auto done = [&] {
+    // A cancel still on its way could hit the next statement: let it arrive first.
+    while (cancelDone && !*cancelDone && Clock::now() < *cancelBy) wait.poll(-1, 0, cancelBy);
+    return give(Outcome::Done);
   };
   // Nothing can have come back before the first wait: the socket is read once it is readable.
   bool readable = false;
@@ -420,13 +424,23 @@ Session::Answer Session::await(std::optional<Clock::time_point> deadline) {
       PGresult* r = PQgetResult(conn);
       if (!r) {
         if (PQstatus(conn) != CONNECTION_OK) return give(Outcome::Lost);
-        // A cancel still on its way could hit the next statement: let it arrive first.
-        while (cancelDone && !*cancelDone && Clock::now() < *cancelBy) wait.poll(-1, 0, cancelBy);
-        a.result = failed ? std::move(failed) : std::move(last);
-        return give(Outcome::Done);
+        if (!pipelined) {
+          a.result = failed ? std::move(failed) : std::move(last);
+          return done();
+        }
+        // One statement of the pipeline is over.
+        a.results.push_back(failed ? std::move(failed) : std::move(last));
+        failed.reset();
+        last.reset();
+        continue;
       }
       ResultPtr res = adopt(r);
+      if (pipelined && PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+        a.result = std::move(firstFailed);
+        return done();
+      }
       if (!succeeded(r)) {
+        if (pipelined && !firstFailed && PQresultStatus(r) != PGRES_PIPELINE_ABORTED) firstFailed = res;
         if (!failed) failed = std::move(res);
       } else {
         last = std::move(res);
@@ -486,24 +500,6 @@ bool Session::ping(int timeoutMs) {
   return alive;
 }
 
-void Session::endLostBackend(int pid) {
-  ensureOpen();
-  if (pid <= 0 || pid == PQbackendPID(m_conn)) return;
-  const auto past = std::find_if(m_pastBackends.rbegin(), m_pastBackends.rend(),
-                                 [pid](const PastBackend& b) { return b.pid == pid; });
-  if (past != m_pastBackends.rend() && past->server != m_server) return;
-  try {
-    execRaw(QStringLiteral("select pg_terminate_backend(pid, 5000) from pg_stat_activity\n"
-                           "where pid = $1 and usename = current_user\n"
-                           "  and backend_start < (select backend_start from pg_stat_activity\n"
-                           "                        where pid = pg_backend_pid())"),
-            {Param::integer(pid)});
-  } catch (const DbError& e) {
-    if (e.isConnectionFailure()) throw;
-    // Not allowed to end it: what is stored is read all the same.
-  }
-}
-
 void Session::checkOpen() const {
   if (!m_conn) throw DbError(QStringLiteral("no connection to the server"), QStringLiteral("08003"));
 }
@@ -529,35 +525,139 @@ void Session::ensureOpen() {
   checkOpen();
 }
 
-Result Session::execRaw(const QString& sql, const std::vector<Param>& params) {
-  const QByteArray text = sql.toUtf8();
-  refuseNul(text);
-  const int n = static_cast<int>(params.size());
-  std::vector<QByteArray> wire(params.size());
-  std::vector<const char*> values(params.size());
-  std::vector<int> lengths(params.size());
-  std::vector<int> formats(params.size());
-  std::vector<Oid> types(params.size());
-  for (int i = 0; i < n; ++i) {
-    const Param& p = params[static_cast<size_t>(i)];
-    types[static_cast<size_t>(i)] = p.typeOid();
-    formats[static_cast<size_t>(i)] = p.isBinary() ? 1 : 0;
-    if (p.isNull()) {
-      values[static_cast<size_t>(i)] = nullptr;
-    } else {
-      wire[static_cast<size_t>(i)] = p.wireValue();
-      if (!p.isBinary()) refuseNul(wire[static_cast<size_t>(i)]);
-      values[static_cast<size_t>(i)] = wire[static_cast<size_t>(i)].constData();
-      lengths[static_cast<size_t>(i)] = static_cast<int>(wire[static_cast<size_t>(i)].size());
+namespace {
+
+// A statement's text and parameters in the form the library sends them, checked for NULs.
+struct Wire {
+  Wire(const QString& sql, const std::vector<Param>& params)
+      : text(sql.toUtf8()),
+        bytes(params.size()),
+        values(params.size()),
+        lengths(params.size()),
+        formats(params.size()),
+        types(params.size()) {
+    refuseNul(text);
+    for (size_t i = 0; i < params.size(); ++i) {
+      const Param& p = params[i];
+      types[i] = p.typeOid();
+      formats[i] = p.isBinary() ? 1 : 0;
+      if (p.isNull()) {
+        values[i] = nullptr;
+      } else {
+        bytes[i] = p.wireValue();
+        if (!p.isBinary()) refuseNul(bytes[i]);
+        values[i] = bytes[i].constData();
+        lengths[i] = static_cast<int>(bytes[i].size());
+      }
     }
   }
+  int send(PGconn* conn) const {
+    return PQsendQueryParams(conn, text.constData(), static_cast<int>(values.size()), types.data(), values.data(),
+                             lengths.data(), formats.data(), 1);
+  }
+
+  QByteArray text;
+  std::vector<QByteArray> bytes;
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  std::vector<int> formats;
+  std::vector<Oid> types;
+};
+
+}  // namespace
+
+Result Session::execRaw(const QString& sql, const std::vector<Param>& params) {
+  const Wire wire(sql, params);
   // A statement on a closed session opens it first.
   ensureOpen();
   checkAlive();
-  if (PQsendQueryParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(), formats.data(),
-                        1) == 0)
-    failToSend();
+  if (wire.send(m_conn) == 0) failToSend();
   return finish(await({}));
+}
+
+std::vector<Result> Session::pipeline(const std::vector<Statement>& statements) {
+  std::vector<Wire> wires;
+  wires.reserve(statements.size());
+  for (const Statement& st : statements) wires.emplace_back(st.sql, st.params);
+  ensureOpen();
+  checkAlive();
+  if (PQenterPipelineMode(m_conn) == 0) failToSend();
+  // A pipeline the library would not take whole leaves the connection in no state to go on:
+  // given up, and in doubt (a long one goes out in parts before the sync).
+  for (const Wire& w : wires)
+    if (w.send(m_conn) == 0) throwLost(true, kLost);
+  if (PQpipelineSync(m_conn) == 0) throwLost(true, kLost);
+  Answer a = await({}, true);
+  if (a.outcome == Outcome::Done && PQexitPipelineMode(m_conn) == 0) a.outcome = Outcome::Lost;
+  std::vector<ResultPtr> each = std::move(a.results);
+  // Throws the first failure, the connection's included.
+  if (a.outcome != Outcome::Done || a.result) finish(std::move(a));
+  std::vector<Result> out;
+  for (ResultPtr& r : each) out.emplace_back(std::move(r));
+  return out;
+}
+
+void Session::rollbackQuietly() noexcept {
+  try {
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+      execRaw(QStringLiteral("rollback"));
+  } catch (...) {
+    // The connection went with the transaction.
+  }
+}
+
+Result Session::beginWrite(const QString& select, const std::vector<Param>& params) {
+  ensureOpen();
+  m_writeXid.clear();
+  m_ownWriteTransaction = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+  std::vector<Statement> statements;
+  if (m_ownWriteTransaction) statements.push_back({QStringLiteral("begin isolation level read committed"), {}});
+  if (m_writePrefix)
+    for (Statement& st : m_writePrefix()) statements.push_back(std::move(st));
+  statements.push_back({QStringLiteral("select pg_current_xact_id()::text") +
+                            (select.isEmpty() ? QString() : QStringLiteral(", ") + select),
+                        params});
+  try {
+    std::vector<Result> r = pipeline(statements);
+    m_writeXid = r.back().value(0, 0).toString();
+    return r.back();
+  } catch (const DbError&) {
+    if (m_ownWriteTransaction) rollbackQuietly();
+    throw;
+  }
+}
+
+Result Session::commitWrite(const QString& sql, const std::vector<Param>& params) {
+  std::vector<Statement> statements{{sql, params}};
+  if (m_ownWriteTransaction) statements.push_back({QStringLiteral("commit"), {}});
+  try {
+    return pipeline(statements).front();
+  } catch (const DbError&) {
+    // A write that failed left its transaction aborted: ended here, the caller's too (as a
+    // failed statement leaves it for nothing but a rollback).
+    if (m_ownWriteTransaction) rollbackQuietly();
+    throw;
+  }
+}
+
+Session::Fate Session::transactionFate(const QString& xid, milliseconds patience) {
+  const Clock::time_point until = Clock::now() + patience;
+  for (;;) {
+    QString status;
+    try {
+      status = execRaw(QStringLiteral("select pg_xact_status($1::text::xid8)"), {Param::text(xid)}).value(0, 0).toString();
+    } catch (const DbError& e) {
+      // An id this server never gave out (22023): the transaction ran on another server.
+      if (e.isConnectionFailure()) throw;
+      return Fate::Unknown;
+    }
+    if (status == QLatin1String("committed")) return Fate::Committed;
+    if (status == QLatin1String("aborted")) return Fate::Aborted;
+    if (status.isEmpty()) return Fate::Unknown;  // older than the server keeps
+    if (Clock::now() >= until) return Fate::InProgress;
+    // Still running (a lock, a trigger): asked again in a moment, the window alive meanwhile.
+    execRaw(QStringLiteral("select pg_sleep(0.05)"));
+  }
 }
 
 void Session::failToSend() {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -96,8 +97,10 @@ class Result {
   ResultPtr m_res;
 };
 
-// The one database session of the process: a libpq connection with UTF-8 client encoding,
-// read-committed isolation, a connect timeout and TCP keepalives. A statement is sent without
+// The one database session of the process: a libpq connection with UTF-8 client encoding, a
+// connect timeout and TCP keepalives. It keeps no state on the server between transactions (no
+// startup options, session settings, advisory locks, named statements or listens), so that it
+// works the same through a transaction pooler. A statement is sent without
 // blocking and its answer awaited on the socket, with the wait hook running meanwhile; the
 // caller sees an ordinary call that returns the result or throws. Only one statement runs at a
 // time. A statement has no deadline of its own (long work is never cut by a timer); once
@@ -144,16 +147,45 @@ class Session : public QObject {
   void cancel();
   void setCancelDeadline(std::chrono::milliseconds d) { m_cancelDeadline = d; }
   std::chrono::milliseconds cancelDeadline() const { return m_cancelDeadline; }
-  // The server process of the current connection, or of the last one once it is gone.
+  // The process number the server gave at connection, or the last one once it is gone. Behind
+  // a transaction pooler it names no server process: shown, never acted on.
   int backendPid() const { return m_backendPid; }
   // The server of the current connection ("host:port"), or of the last one once it is gone.
   const QString& server() const { return m_server; }
-  // Ends a server process that a lost connection of this session left behind, waiting (a few
-  // seconds at most) until it is gone, so that a statement it still runs cannot take effect
-  // afterwards. Leaves alone the current connection's process, processes started after it
-  // (the number was reused), other users' processes, and the number of a process that ran on
-  // another server (the session moved to a standby that took over: its process is not there).
-  void endLostBackend(int pid);
+
+  // A statement with `$n` placeholders and its parameters.
+  struct Statement {
+    QString sql;
+    std::vector<Param> params;
+  };
+  // Statements a write's transaction runs first, in the round trip that opens it: what the
+  // server should know for that transaction alone (set_config(name, value, true)). Called
+  // once for each write; null: none.
+  using WritePrefix = std::function<std::vector<Statement>()>;
+  void setWritePrefix(WritePrefix prefix) { m_writePrefix = std::move(prefix); }
+
+  // A write whose answer may be lost runs in two round trips, so that its transaction's id is
+  // known before anything is written: beginWrite opens the transaction (read committed), runs
+  // the prefix and reads the id, with the columns of `select` after it (a key reserved from a
+  // sequence); commitWrite sends the write and the commit together and returns the write's
+  // result. Inside a transaction the caller opened, the write joins it and the caller commits.
+  // A failed write is rolled back. What became of a write lost on the way is then told by
+  // transactionFate of the id, on any connection to the same database: no server process is
+  // named, so this holds behind a transaction pooler and after a failover.
+  Result beginWrite(const QString& select = {}, const std::vector<Param>& params = {});
+  Result commitWrite(const QString& sql, const std::vector<Param>& params);
+  // The id beginWrite read (text of an xid8), empty before the first.
+  const QString& writeTransaction() const { return m_writeXid; }
+  enum class Fate {
+    Committed,
+    Aborted,
+    InProgress,  // still running when `patience` ran out
+    Unknown,     // the server does not know the transaction (another server took over, or too old)
+  };
+  // What the server says of a transaction, waiting up to `patience` while it still runs.
+  Fate transactionFate(const QString& xid, std::chrono::milliseconds patience);
+  void setSettleDeadline(std::chrono::milliseconds d) { m_settleDeadline = d; }
+  std::chrono::milliseconds settleDeadline() const { return m_settleDeadline; }
 
   // Runs a statement with `$n` placeholders. Results come in binary form. A statement or a text
   // parameter that holds a NUL character is refused (DbError, SQLSTATE 22021) before anything is
@@ -206,7 +238,13 @@ class Session : public QObject {
     Outcome outcome = Outcome::Done;
     bool sent = false;       // every byte of the statement reached the socket
     bool cancelled = false;  // a cancel was sent during the wait
+    std::vector<ResultPtr> results;  // a pipeline's: one per statement, the failed one where it failed
   };
+  // Sends the statements as one pipeline ending in a sync and awaits every answer; returns each
+  // statement's result, or throws as execRaw does (the first failure's error).
+  std::vector<Result> pipeline(const std::vector<Statement>& statements);
+  // Rolls back a transaction a failure left open; a lost connection has ended it already.
+  void rollbackQuietly() noexcept;
 
   // One attempt on one server within `seconds`; null with `failure` set when it fails.
   pg_conn* connectTo(const ConnectionKeywords& keywords, Wait& wait, int seconds, QString& failure);
@@ -215,7 +253,7 @@ class Session : public QObject {
   // The connection still stands before a statement is sent: a server that ended it meanwhile
   // is found here, when nothing can have been executed yet.
   void checkAlive();
-  Answer await(std::optional<std::chrono::steady_clock::time_point> deadline);
+  Answer await(std::optional<std::chrono::steady_clock::time_point> deadline, bool pipelined = false);
   Result finish(Answer a);
   [[noreturn]] void failToSend();
   [[noreturn]] void throwLost(bool sent, const QString& text);
@@ -229,11 +267,10 @@ class Session : public QObject {
   std::chrono::milliseconds m_cancelDeadline{3000};
   int m_backendPid = 0;
   QString m_server;
-  struct PastBackend {
-    int pid;
-    QString server;
-  };
-  std::vector<PastBackend> m_pastBackends;  // the last connections' processes, newest last
+  WritePrefix m_writePrefix;
+  QString m_writeXid;
+  bool m_ownWriteTransaction = false;
+  std::chrono::milliseconds m_settleDeadline{15000};
   std::vector<Dataset*> m_datasets;
   QHash<unsigned int, TableInfo> m_tables;
   QHash<QString, unsigned int> m_tableOids;  // table names the program passed, looked up once

@@ -57,6 +57,10 @@ class LostConnection : public velorin::test::DbTest {
     via->setWaitHook(&hook);
     via->setCancelDeadline(500ms);
     via->open(params);
+    // Behind a pooler the first statement also waits for the pooler's own login to the server.
+    via->exec(QStringLiteral("select 1"));
+    hook.calls.clear();
+    hook.ended = 0;
     QObject::connect(via.get(), &Session::connectionLost, [this] { ++losses; });
   }
   void TearDown() override {
@@ -230,6 +234,49 @@ TEST_F(LostConnection, a_link_the_server_ended_beforehand_is_found_before_anythi
   }
 }
 
+// ---- The write's transaction ---------------------------------------------------------------------
+
+// What the write path sends first holds for the write's transaction alone: a trigger reads it,
+// while the session afterwards (the pooled server connection, for the next client) has none of
+// it. A write the server refuses is rolled back whole and leaves the session ready.
+TEST_F(LostConnection, the_write_prefix_holds_for_its_transaction_only_and_a_refused_write_is_rolled_back) {
+  sql(QStringLiteral("create table marca (usuario text, xid text)"));
+  sql(QStringLiteral("create function marca() returns trigger language plpgsql as $$ begin\n"
+                     "  if new.nome = 'RECUSADO' then raise exception 'recusado'; end if;\n"
+                     "  insert into marca values (current_setting('velorin.usuario', true), pg_current_xact_id()::text);\n"
+                     "  return new; end $$"));
+  sql(QStringLiteral("create trigger marca after insert or update on cargo for each row execute function marca()"));
+  int prefixes = 0;
+  via->setWritePrefix([&] {
+    ++prefixes;
+    return std::vector<Session::Statement>{
+        {QStringLiteral("select set_config('velorin.usuario', $1, true)"), {Param::text(QStringLiteral("7"))}}};
+  });
+  Dataset ds(*via);
+  ds.setSql(QStringLiteral("select * from cargo where codigo=-1"));
+  ds.open();
+  ds.insert();
+  ds.setValue(QStringLiteral("nome"), QStringLiteral("MOTORISTA"));
+  ds.post();
+  EXPECT_EQ(prefixes, 1);
+  EXPECT_EQ(scalar(QStringLiteral("select usuario from marca")).toString(), QStringLiteral("7"));
+  EXPECT_EQ(scalar(QStringLiteral("select xid from marca")).toString(), via->writeTransaction())
+      << "the id read before the write is the write's own transaction";
+  EXPECT_TRUE(via->exec(QStringLiteral("select current_setting('velorin.usuario', true)")).value(0, 0).toString().isEmpty());
+  EXPECT_EQ(PQtransactionStatus(via->handle()), PQTRANS_IDLE);
+
+  ds.insert();
+  ds.setValue(QStringLiteral("nome"), QStringLiteral("RECUSADO"));
+  const DbError e = failure([&] { ds.post(); });
+  EXPECT_FALSE(e.isConnectionFailure()) << e.what();
+  EXPECT_TRUE(e.serverText().contains(QStringLiteral("recusado"))) << e.what();
+  EXPECT_EQ(ds.state(), Dataset::State::Inserting) << "the entry stays for another try";
+  EXPECT_EQ(PQtransactionStatus(via->handle()), PQTRANS_IDLE);
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo")).toInt(), 1);
+  EXPECT_EQ(via->exec(QStringLiteral("select count(*) from cargo")).value(0, 0).toInt(), 1);
+  EXPECT_EQ(losses, 0);
+}
+
 // ---- Writes whose answer was lost ----------------------------------------------------------------
 
 struct WriteCase {
@@ -319,12 +366,17 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"delete_never_received", LostWrite::Kind::Delete, Action::DropBefore, WriteOutcome::NotStored}),
     [](const auto& c) { return std::string(c.param.name); });
 
-// The server still works on the insert when the link goes: its process is ended before the
-// check, so the answer "not stored" cannot turn false a moment later.
-TEST_F(LostConnection, an_insert_still_running_when_the_link_went_is_ended_before_the_check) {
+// The server still works on the insert when the link goes: the settlement waits until its
+// transaction is over and says what it became, ending no server process on the way (another
+// client's open transaction goes on to its commit).
+TEST_F(LostConnection, an_insert_still_running_when_the_link_went_is_waited_for_and_no_other_session_is_ended) {
   sql(QStringLiteral("create function devagar() returns trigger language plpgsql as\n"
-                     "$$ begin perform pg_sleep(1.5); return new; end $$"));
+                     "$$ begin if new.nome = 'MOTORISTA' then perform pg_sleep(1.5); end if; return new; end $$"));
   sql(QStringLiteral("create trigger devagar before insert on cargo for each row execute function devagar()"));
+  auto other = database->connect();
+  other->exec(QStringLiteral("begin"));
+  other->exec(QStringLiteral("insert into cargo (nome) values ('OUTRO CLIENTE')"));
+
   Dataset ds(*via);
   std::optional<LostWrite> lost;
   QObject::connect(&ds, &Dataset::writeLost, [&](const LostWrite& w) { lost = w; });
@@ -335,21 +387,48 @@ TEST_F(LostConnection, an_insert_still_running_when_the_link_went_is_ended_befor
   proxy->on("insert into", Action::CutAfter);
   EXPECT_THROW(ds.post(), DbError);
   ASSERT_TRUE(lost.has_value());
-  const int oldPid = lost->backendPid;
-  ASSERT_EQ(scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=:p"), {{"p", Param::integer(oldPid)}})
-                .toInt(),
-            1)
-      << "the old process still works on the insert";
+  ASSERT_FALSE(lost->xid.isEmpty());
+  ASSERT_EQ(scalar(QStringLiteral("select pg_xact_status(:x::text::xid8)"), {{"x", Param::text(lost->xid)}}).toString(),
+            QStringLiteral("in progress"))
+      << "the server still works on the insert";
 
   via->reopen();
   ds.open();
-  EXPECT_EQ(ds.resolveLostWrite(*lost), WriteOutcome::NotStored);
-  // Once the old process is gone its insert can never be stored.
-  EXPECT_TRUE(waitFor([&] {
-    return scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=:p"), {{"p", Param::integer(oldPid)}})
-               .toInt() == 0;
-  }));
-  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo")).toInt(), 0);
+  EXPECT_EQ(ds.resolveLostWrite(*lost), WriteOutcome::Stored);
+  EXPECT_EQ(ds.value(QStringLiteral("nome")).toString(), QStringLiteral("MOTORISTA"));
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo where nome = 'MOTORISTA'")).toInt(), 1);
+  // The other client's transaction was left alone.
+  EXPECT_NO_THROW(other->exec(QStringLiteral("commit")));
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo where nome = 'OUTRO CLIENTE'")).toInt(), 1);
+}
+
+// A write whose transaction is still running when the settle deadline runs out is told as
+// unknown, never guessed; once it has ended, the same settlement finds it.
+TEST_F(LostConnection, a_write_still_running_past_the_settle_deadline_is_unknown) {
+  sql(QStringLiteral("insert into cargo (nome) values ('VIGIA')"));
+  auto locker = database->connectDirect();
+  locker->exec(QStringLiteral("begin"));
+  locker->exec(QStringLiteral("select * from cargo for update"));
+
+  Dataset ds(*via);
+  std::optional<LostWrite> lost;
+  QObject::connect(&ds, &Dataset::writeLost, [&](const LostWrite& w) { lost = w; });
+  ds.setSql(QStringLiteral("select * from cargo order by codigo"));
+  ds.open();
+  ds.setValue(QStringLiteral("nome"), QStringLiteral("VIGIA NOTURNO"));
+  proxy->on("update ", Action::CutAfter);  // the update waits on the row lock
+  EXPECT_THROW(ds.post(), DbError);
+  ASSERT_TRUE(lost.has_value());
+
+  via->reopen();
+  via->setSettleDeadline(300ms);
+  ds.open();
+  EXPECT_EQ(ds.resolveLostWrite(*lost), WriteOutcome::Unknown);
+  locker->exec(QStringLiteral("commit"));
+  via->setSettleDeadline(10s);
+  ds.open();
+  EXPECT_EQ(ds.resolveLostWrite(*lost), WriteOutcome::Stored);
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from cargo where nome = 'VIGIA NOTURNO'")).toInt(), 1);
 }
 
 }  // namespace
