@@ -3,6 +3,7 @@
 #include "core/configuracao.h"
 #include "core/Umensagem.h"
 #include "core/sessao.h"
+#include "core/trilha.h"
 #include "platform/desktop/termination.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/waitnotice.h"
@@ -63,6 +64,8 @@ void TDmdados::DataModuleCreate(const FonteParametros& parametros) {
   });
   m_espera = std::make_unique<ui::WaitNotice>(DataBase);
   DataBase.setCancelDeadline(std::chrono::milliseconds(LimitePingMs));
+  // Every write names the clerk and the workstation to the audit trail.
+  DataBase.setWritePrefix(PrefixoIdentidade);
 
   QDir().mkpath(PastaProduto());
 

@@ -40,6 +40,12 @@ Identidade IdentidadeAtual() {
   return id;
 }
 
+std::vector<db::Session::Statement> PrefixoIdentidade() {
+  const Identidade id = IdentidadeAtual();
+  return {{QStringLiteral("select set_config('velorin.usuario', $1, true), set_config('velorin.estacao', $2, true)"),
+           {db::Param::text(id.usuario), db::Param::text(id.estacao)}}};
+}
+
 QString NomeLeitura(Leitura tipo) {
   switch (tipo) {
     case Leitura::RegistroAberto: return QStringLiteral("registro_aberto");

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/db/session.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace velorin::db {
 class Dataset;
-class Session;
 }
 
 namespace velorin::core {
@@ -20,6 +22,11 @@ struct Identidade {
   QString estacao;
 };
 Identidade IdentidadeAtual();
+
+// What every write transaction of the program's session sends first, in the round trip that
+// opens it: the identity, set for that transaction alone, so that a pooled connection carries
+// nothing of it to the next clerk.
+std::vector<db::Session::Statement> PrefixoIdentidade();
 
 // What a clerk read of the servants' personal data, which no trigger sees.
 enum class Leitura {

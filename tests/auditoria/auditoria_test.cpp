@@ -4,6 +4,7 @@
 #include "core/trilha.h"
 #include "platform/report/engine/prepared.h"
 #include "platform/ui/datebox.h"
+#include "staff/cadastro/UservidorCadastroRegras.h"
 #include "support/mensagem_recorder.h"
 #include "support/modules.h"
 #include "support/prompt_recorder.h"
@@ -111,6 +112,57 @@ TEST_F(Auditoria, a_read_is_recorded_once_with_the_clerk_and_the_workstation) {
   // The identity lasted for its own transaction only: a write after it names nobody.
   sql(QStringLiteral("update servidores set fone2 = 'x' where codigo = 3"));
   EXPECT_TRUE(scalar(QStringLiteral("select usuario from auditoria.trilha where acao = 'update'")).isNull());
+}
+
+// Every write of the program's session names the clerk and the workstation, set for that
+// transaction alone; a write rolled back leaves no event.
+TEST_F(Auditoria, the_programs_writes_name_the_clerk_and_a_rolled_back_one_leaves_nothing) {
+  db::Session& programa = core::Dmdados->DataBase;
+  db::Dataset ds(programa);
+  ds.setSql(QStringLiteral("select * from servidores where codigo = 3"));
+  ds.open();
+  ds.setValue(QStringLiteral("fone1"), QStringLiteral("(38) 9999-0003"));
+  ds.post();
+  ASSERT_TRUE(staff::GravaSenha(programa, 3, QStringLiteral("nova")));
+  programa.begin();
+  programa.exec(QStringLiteral("update servidores set fone2 = 'desfeito' where codigo = 3"));
+  programa.exec(QStringLiteral("rollback"));
+  const db::Result r = sql(QStringLiteral("select usuario, estacao, dados::text from auditoria.trilha order by id"));
+  ASSERT_EQ(r.rowCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(r.value(i, 0).toInt(), 1);
+    EXPECT_EQ(r.value(i, 1).toString(), QSysInfo::machineHostName().left(100));
+  }
+  EXPECT_TRUE(r.value(0, 2).toString().contains(QStringLiteral("9999-0003")));
+  EXPECT_EQ(r.value(1, 2).toString(), QStringLiteral("{\"senha\": \"alterada\"}"));
+  // Nothing of the identity outlives its transaction on the connection.
+  EXPECT_TRUE(programa.exec(QStringLiteral("select current_setting('velorin.usuario', true)")).value(0, 0).toString().isEmpty());
+}
+
+// Two clerks at two workstations writing in turn, each on a session of their own (through the
+// transaction pooler when the suite runs behind one): every event names the one who wrote it.
+TEST_F(Auditoria, clerks_writing_in_turn_are_each_named) {
+  std::vector<std::unique_ptr<db::Session>> sessoes;
+  for (int clerk : {1, 3}) {
+    auto s = database->connect();
+    s->setWritePrefix([clerk] {
+      return std::vector<db::Session::Statement>{
+          {QStringLiteral("select set_config('velorin.usuario', $1, true)"), {db::Param::text(QString::number(clerk))}}};
+    });
+    sessoes.push_back(std::move(s));
+  }
+  for (int volta = 0; volta < 10; ++volta) {
+    db::Session& s = *sessoes[static_cast<size_t>(volta % 2)];
+    db::Dataset ds(s);
+    ds.setSql(QStringLiteral("select * from servidores where codigo = 2"));
+    ds.open();
+    ds.setValue(QStringLiteral("fone2"), QStringLiteral("volta %1").arg(volta));
+    ds.post();
+  }
+  EXPECT_EQ(scalar(QStringLiteral("select string_agg(usuario::text || ':' || (dados->'fone2'->>'para'), ',' order by id)"
+                                  " from auditoria.trilha"))
+                .toString(),
+            QStringLiteral("1:volta 0,3:volta 1,1:volta 2,3:volta 3,1:volta 4,3:volta 5,1:volta 6,3:volta 7,1:volta 8,3:volta 9"));
 }
 
 TEST_F(Auditoria, a_database_without_the_trail_still_opens_records) {

@@ -606,6 +606,19 @@ void Session::rollbackQuietly() noexcept {
   }
 }
 
+void Session::begin() {
+  ensureOpen();
+  std::vector<Statement> statements{{QStringLiteral("begin isolation level read committed"), {}}};
+  if (m_writePrefix)
+    for (Statement& st : m_writePrefix()) statements.push_back(std::move(st));
+  try {
+    pipeline(statements);
+  } catch (const DbError&) {
+    rollbackQuietly();
+    throw;
+  }
+}
+
 Result Session::beginWrite(const QString& select, const std::vector<Param>& params) {
   ensureOpen();
   m_writeXid.clear();

@@ -173,6 +173,9 @@ class Session : public QObject {
   // transactionFate of the id, on any connection to the same database: no server process is
   // named, so this holds behind a transaction pooler and after a failover.
   Result beginWrite(const QString& select = {}, const std::vector<Param>& params = {});
+  // Opens a transaction of the caller's own (read committed) with the write prefix, in one round
+  // trip; the caller commits or rolls back.
+  void begin();
   Result commitWrite(const QString& sql, const std::vector<Param>& params);
   // The id beginWrite read (text of an xid8), empty before the first.
   const QString& writeTransaction() const { return m_writeXid; }

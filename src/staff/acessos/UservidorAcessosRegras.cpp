@@ -53,7 +53,7 @@ bool CriaAcessos(db::Session& session, const QString& tela, int usuario) {
   // One transaction that holds a lock on the user's rights while it looks and inserts: another
   // workstation creating the same row waits here, and then finds it. The lock goes with the
   // transaction, also when the connection does.
-  session.exec(QStringLiteral("begin"));
+  session.begin();
   try {
     session.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('acessos'), :u)"),
                  {{QStringLiteral("u"), db::Param::integer(usuario)}});
@@ -78,7 +78,7 @@ bool GravaAcessos(db::Dataset& sqlAcessos) {
   for (const QString& campo : sqlAcessos.fieldNames())
     if (sqlAcessos.isModified(campo)) marcados.emplace_back(campo, sqlAcessos.value(campo));
   // The row and its twins are written together or not at all.
-  session.exec(QStringLiteral("begin"));
+  session.begin();
   bool gravada = false;
   try {
     sqlAcessos.post();

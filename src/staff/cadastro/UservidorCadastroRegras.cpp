@@ -1,5 +1,6 @@
 #include "staff/cadastro/UservidorCadastroRegras.h"
 
+#include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "staff/UservidorDadosRegras.h"
 
@@ -20,7 +21,20 @@ bool GravaSenha(db::Session& sessao, int codigo, const QString& senha) {
   q.addLine(QStringLiteral("where codigo=:c"));
   q.setParam(QStringLiteral("s"), db::Param::text(senha));
   q.setParam(QStringLiteral("c"), db::Param::integer(codigo));
-  return q.exec().affectedRows() > 0;
+  // A transaction of its own, so that the audit trail names who set the password.
+  sessao.begin();
+  try {
+    const bool gravada = q.exec().affectedRows() > 0;
+    sessao.exec(QStringLiteral("commit"));
+    return gravada;
+  } catch (...) {
+    try {
+      if (sessao.isOpen()) sessao.exec(QStringLiteral("rollback"));
+    } catch (const db::DbError&) {
+      // The connection went with the transaction.
+    }
+    throw;
+  }
 }
 
 }  // namespace velorin::staff

@@ -97,7 +97,7 @@ bool GravaDocumento(db::Dataset& sqlDocumentos, const TNovoDocumento& novo, cons
   sqlDocumentos.setValue(QStringLiteral("n_pasta"), novo.pasta);
   sqlDocumentos.setValue(QStringLiteral("n_corredor"), novo.corredor);
   sqlDocumentos.setValue(QStringLiteral("n_prateleira"), novo.prateleira);
-  s.execRaw(QStringLiteral("begin"));
+  s.begin();
   try {
     sqlDocumentos.post();
     if (novo.validade.isValid())
