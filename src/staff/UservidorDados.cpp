@@ -2,6 +2,7 @@
 
 #include "core/UdmControle.h"
 #include "core/sessao.h"
+#include "core/trilha.h"
 #include "platform/db/session.h"
 #include "platform/desktop/clock.h"
 
@@ -79,6 +80,19 @@ void TServidorDados::CarregaServidor(int codigo, TOrigemCarga origem) {
   sqlServidores->setSql(carga.sql);
   sqlServidores->setParam(carga.parametro, db::Param::integer(codigo));
   sqlServidores->open();
+  // The record is shown: its reading is recorded first, or it is not shown.
+  if (!sqlServidores->isEmpty()) {
+    try {
+      core::RegistraLeitura(core::Leitura::RegistroAberto,
+                            {.servidor = codigo,
+                             .detalhes = {{QStringLiteral("origem"), origem == TOrigemCarga::Codigo
+                                                                           ? QStringLiteral("codigo")
+                                                                           : QStringLiteral("consulta")}}});
+    } catch (...) {
+      sqlServidores->close();
+      throw;
+    }
+  }
   AbreListas();
 }
 

@@ -1,6 +1,7 @@
 #include "staff/cadastro/UservidorCadastro.h"
 
 #include "core/UdmControle.h"
+#include "core/trilha.h"
 #include "platform/files/folders.h"
 #include "platform/ui/fieldform.h"
 #include "platform/ui/guard.h"
@@ -371,8 +372,16 @@ void TPaginaCadastro::btImprimirClick() {
   // The engine must not keep a source that ends with this handler, whatever way it ends.
   const auto solta =
       qScopeGuard([this] { Impressao->frReport1().setDataSource(QStringLiteral("frDBDataSet1"), nullptr); });
+  const bool designer = ckDesigner->isChecked();
+  // A servant's sheet previewed is a reading of their record; the designer shows it to whoever
+  // edits the template, which is a reading too.
+  if (carregado && m_dados.Codigo() > 0)
+    core::RegistraLeitura(core::Leitura::FichaImpressa,
+                          {.servidor = static_cast<qint32>(m_dados.Codigo()),
+                           .detalhes = {{QStringLiteral("modo"), designer ? QStringLiteral("designer")
+                                                                          : QStringLiteral("visualizar")}}});
   Impressao->Imprimir(reports::kFichaCad.codigo, QString::fromLatin1(reports::kFichaCad.arquivo), fonte,
-                      ckDesigner->isChecked() ? reports::ModoImpressao::Designer : reports::ModoImpressao::Visualizar);
+                      designer ? reports::ModoImpressao::Designer : reports::ModoImpressao::Visualizar);
 }
 
 void TPaginaCadastro::PesquisaCep() {

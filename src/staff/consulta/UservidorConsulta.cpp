@@ -1,6 +1,7 @@
 #include "staff/consulta/UservidorConsulta.h"
 
 #include "core/UdmControle.h"
+#include "core/trilha.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/fieldform.h"
@@ -17,6 +18,7 @@
 #include <QBoxLayout>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +96,13 @@ TPaginaConsulta::TPaginaConsulta(TServidorDados& dados, QWidget* parent) : QWidg
                                 this);
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
   DBGrid1->enableExport(QStringLiteral("Servidores"), [] { return core::Permite(TelaServidor, core::Acao::Relatorio); });
+  DBGrid1->setExportRecorder([this](const db::Dataset& linhas) {
+    // What was typed in the search boxes, as the list's filters.
+    QJsonObject filtros;
+    for (const QLineEdit* caixa : CaixasDeBusca())
+      if (!caixa->text().isEmpty()) filtros.insert(caixa->objectName(), caixa->text());
+    core::RegistraLista(core::Leitura::RelatorioExportado, QStringLiteral("Servidores"), linhas, filtros);
+  });
   coluna->addWidget(DBGrid1, 1);
   lbNadaEncontrado = new QLabel(this);
   lbNadaEncontrado->setObjectName(QStringLiteral("lbNadaEncontrado"));

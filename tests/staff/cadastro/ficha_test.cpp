@@ -97,6 +97,11 @@ TEST_F(Ficha, shows_the_record_on_screen_with_changes_not_saved_its_lookup_names
   EXPECT_TRUE(mensagens.mensagens().empty()) << "no \"Sem Acesso.\"";
   EXPECT_TRUE(frm->Dados->Editando()) << "the edit goes on";
   EXPECT_EQ(gravado(servidor, QStringLiteral("bairro")), QStringLiteral("CENTRO"));
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from auditoria.trilha where acao = 'ficha_impressa' and servidor = :s"),
+                   {{QStringLiteral("s"), db::Param::integer(servidor)}})
+                .toInt(),
+            1)
+      << "the sheet seen is a reading of the record";
 }
 
 TEST_F(Ficha, a_new_record_not_saved_prints_as_typed_and_no_record_prints_an_empty_sheet) {
@@ -114,6 +119,8 @@ TEST_F(Ficha, a_new_record_not_saved_prints_as_typed_and_no_record_prints_an_emp
   ASSERT_EQ(impressos.previas.size(), 2u);
   EXPECT_TRUE(textoImpresso().contains(QStringLiteral("SERVIDOR AINDA NAO SALVO")));
   EXPECT_EQ(servidores(), 2) << "nothing saved by printing: the clerk and the servant only";
+  EXPECT_EQ(scalar(QStringLiteral("select count(*) from auditoria.trilha where acao = 'ficha_impressa'")).toInt(), 0)
+      << "no servant's record was read";
 }
 
 TEST_F(Ficha, designer_ticked_opens_the_template_in_the_designer_with_every_column_and_the_lookup_fields) {

@@ -716,6 +716,11 @@ TEST_P(Abre, the_chosen_servant_on_the_register_page_and_an_empty_list_opens_not
   EXPECT_TRUE(frm->PageControl->isCurrent(con())) << "an empty list opens nothing";
   EXPECT_EQ(ds->query().param(QStringLiteral("cd")).value().toInt(), beto);
   EXPECT_TRUE(avisos().isEmpty());
+  // The one record opened is one reading in the audit trail, by its servant and from the list.
+  EXPECT_EQ(scalar(QStringLiteral("select string_agg(servidor || ' ' || (detalhes->>'origem'), ',')"
+                                  " from auditoria.trilha where acao = 'registro_aberto'"))
+                .toString(),
+            QStringLiteral("%1 consulta").arg(beto));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1010,6 +1015,11 @@ TEST_P(Exporta, ctrl_e_on_the_list_takes_the_right_relatorio) {
   EXPECT_EQ(linhasDoArquivo[1].value(3), QStringLiteral("Efetivo"));
   EXPECT_EQ(linhasDoArquivo[2].value(1), QStringLiteral("MARIA SILVA"));
   EXPECT_EQ(linhasDoArquivo[2].value(3), QStringLiteral("Não Efetivo"));
+  // Recorded as a reading of both servants, with what was typed.
+  EXPECT_EQ(scalar(QStringLiteral("select cardinality(servidores) || ' ' || (detalhes->'filtros'->>'EditNome')"
+                                  " from auditoria.trilha where acao = 'relatorio_exportado'"))
+                .toString(),
+            QStringLiteral("2 SILVA"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Staff, Exporta,
