@@ -1,13 +1,16 @@
-// The audit trail's cost, in one run on one server. A staff save (one servant's phone changed,
-// the clerk named in the statement itself, as a pooled connection allows) and a record opening
-// (the record and its three lists, then the read recorded) on a database with the trail, beside
-// the same statements on a copy whose trail triggers are dropped (and no read recorded). Goal:
+// The audit trail's cost, in one run on one server. A staff save (one servant's phone changed
+// through the dataset, the clerk named in the round trip that opens its transaction, as the
+// program's session does) and a record opening (the record and its three lists, then the read
+// recorded through core/trilha) on a database with the trail, beside the same on a copy whose
+// trail triggers are dropped (no clerk named, no read recorded). Goal:
 // each within 1.15 times. Then the Auditoria screen's first page over 1,000,000 events, whole
 // period and one servant's, beside the same statement's bare index walk: goal under 100 ms.
 #include "benchutil.h"
 #include "modules.h"
 
 #include "auditoria/trilharegras.h"
+#include "core/trilha.h"
+#include "platform/db/dataset.h"
 #include "platform/db/session.h"
 
 #include <libpq-fe.h>
@@ -75,24 +78,27 @@ int main(int argc, char** argv) {
   sa.open(params(comTrilha.conninfo()));
   sb.open(params(semTrilha.conninfo()));
 
-  // -- a staff save --
+  // -- a staff save, as the screen's dataset posts it --
+  sa.setWritePrefix([] {
+    return std::vector<db::Session::Statement>{
+        {QStringLiteral("select set_config('velorin.usuario', $1, true), set_config('velorin.estacao', $2, true)"),
+         {db::Param::text(QStringLiteral("1")), db::Param::text(QStringLiteral("RH-01"))}}};
+  });
   int volta = 0;
-  const QString salvaComTrilha = QStringLiteral(
-      "with identidade as materialized (select set_config('velorin.usuario', :U, true), set_config('velorin.estacao', :E, true))\n"
-      "update servidores set fone1 = :F, dth_alter = localtimestamp from identidade where codigo = :C");
-  const QString salvaSemTrilha =
-      QStringLiteral("update servidores set fone1 = :F, dth_alter = localtimestamp where codigo = :C");
-  const auto fone = [&] { return db::Param::text(QStringLiteral("(38) 9%1").arg(++volta, 7, 10, QLatin1Char('0'))); };
-  const auto codigo = [&] { return db::Param::integer(1 + volta % kServidores); };
-  const bench::Pair salvar = bench::medianPair(
-      kRuns,
-      [&] {
-        sa.exec(salvaComTrilha, {{QStringLiteral("U"), db::Param::text(QStringLiteral("1"))},
-                                 {QStringLiteral("E"), db::Param::text(QStringLiteral("RH-01"))},
-                                 {QStringLiteral("F"), fone()},
-                                 {QStringLiteral("C"), codigo()}});
-      },
-      [&] { sb.exec(salvaSemTrilha, {{QStringLiteral("F"), fone()}, {QStringLiteral("C"), codigo()}}); });
+  db::Dataset da(sa), db_(sb);
+  for (db::Dataset* d : {&da, &db_}) {
+    d->setSql(QStringLiteral("select * from servidores where codigo = :C"));
+    d->setParam(QStringLiteral("C"), db::Param::integer(1));
+    d->open();
+  }
+  const auto salva = [&](db::Dataset& d) {
+    d.close();
+    d.setParam(QStringLiteral("C"), db::Param::integer(1 + volta % kServidores));
+    d.open();
+    d.setValue(QStringLiteral("fone1"), QStringLiteral("(38) 9%1").arg(++volta, 7, 10, QLatin1Char('0')));
+    d.post();
+  };
+  const bench::Pair salvar = bench::medianPair(kRuns, [&] { salva(da); }, [&] { salva(db_); });
 
   // -- a record opening --
   const auto abre = [](db::Session& s, int c) {
@@ -106,12 +112,7 @@ int main(int argc, char** argv) {
       [&] {
         const int c = 1 + ++volta % kServidores;
         abre(sa, c);
-        sa.exec(QStringLiteral("with identidade as materialized (select set_config('velorin.usuario', :U, true),"
-                               " set_config('velorin.estacao', :E, true))\n"
-                               "select auditoria.registra_leitura('registro_aberto', :C::integer) from identidade"),
-                {{QStringLiteral("U"), db::Param::text(QStringLiteral("1"))},
-                 {QStringLiteral("E"), db::Param::text(QStringLiteral("RH-01"))},
-                 {QStringLiteral("C"), db::Param::integer(c)}});
+        core::RegistraLeitura(sa, core::Leitura::RegistroAberto, {.servidor = c});
       },
       [&] { abre(sb, 1 + ++volta % kServidores); });
 
