@@ -97,7 +97,8 @@ if ! psql "host=127.0.0.1 port=$PORT user=postgres dbname=postgres" -Atc "select
 
 MSG
 else
-  "$ADMIN" --conninfo "$conn" init >/dev/null
+  # A database of an earlier version is brought to this one; a current one is left as it is.
+  "$ADMIN" --conninfo "$conn" upgrade >/dev/null
 fi
 
 ini="$(dirname "$PROGRAM")/Velorin.ini"

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("init")) {
       switch (velorin::admin::initDatabase(session)) {
         case velorin::admin::InitOutcome::Created:
-          out << "esquema criado com as linhas dos relatórios 1, 2 e 3\n";
+          out << "esquema criado com as linhas dos relatórios 1 a 5\n";
           break;
         case velorin::admin::InitOutcome::RowsAdded:
           out << "o esquema já existia; linhas de relatório que faltavam foram criadas\n";
