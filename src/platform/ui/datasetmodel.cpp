@@ -372,7 +372,11 @@ std::vector<ExportField> DatasetGrid::exportFields() const {
     const int logical = header->logicalIndex(visual);
     if (logical < 0 || logical >= static_cast<int>(cols.size()) || isColumnHidden(logical)) continue;
     const GridColumn& c = cols[static_cast<size_t>(logical)];
-    out.push_back({.field = c.field, .title = c.title, .width = spreadsheetWidth(columnWidth(logical)), .format = c.format});
+    out.push_back({.field = c.field,
+                   .title = c.title,
+                   .width = spreadsheetWidth(columnWidth(logical)),
+                   .format = c.format,
+                   .value = c.value});
   }
   return out;
 }

@@ -29,6 +29,9 @@ struct GridColumn {
   int width = 64;
   ValueFormat format = ValueFormat::Auto;
   CellDraw draw = {};  // empty: the value on one line
+  // A value the dataset does not hold (a drawn cell read from elsewhere), by the dataset's row:
+  // what "Exportar" writes in the column. Such a list is exported from the rows in memory.
+  std::function<QVariant(int row)> value = {};
 };
 
 // Read-only rows of a dataset for a grid: each cell is read from the dataset's rows when shown,

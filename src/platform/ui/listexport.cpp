@@ -152,14 +152,21 @@ DatasetRowSource::DatasetRowSource(const db::Dataset& dataset, const std::vector
   for (const ExportField& f : fields) {
     Field field;
     field.format = f.format;
-    field.index = open ? dataset.fieldIndex(f.field) : -1;
+    field.value = f.value;
+    field.index = open && !f.value ? dataset.fieldIndex(f.field) : -1;
     db::TypeSize size;
     if (field.index >= 0) {
       field.type = dataset.fieldType(field.index);
       size = dataset.fieldSize(field.index);
     }
-    m_fields.push_back(field);
-    m_columns.push_back(columnOf(f, field.type, size));
+    ex::Column column = columnOf(f, field.type, size);
+    // A value from outside: its kind is what its format says (a day, an amount) or text.
+    if (f.value && f.format == ValueFormat::Date) column.kind = ex::ColumnKind::Date;
+    if (f.value && f.format == ValueFormat::Decimal2) column.kind = ex::ColumnKind::Money;
+    // Such values are known for the rows in memory only.
+    if (f.value) m_reading = Reading::Memory;
+    m_fields.push_back(std::move(field));
+    m_columns.push_back(column);
   }
   m_texts.resize(m_fields.size());
   m_expectedRows = open ? dataset.rowCount() : 0;
@@ -254,18 +261,21 @@ QByteArrayView DatasetRowSource::keep(int col, QByteArray bytes) const {
 }
 
 QVariant DatasetRowSource::variant(int col) const {
+  if (hook(col)) return hook(col)(m_row);
   if (m_reading == Reading::Memory) return m_memory[static_cast<size_t>(col)].value(m_row);
   const db::ColumnReader& r = m_readers[static_cast<size_t>(col)];
   return r.value(m_row);
 }
 
 bool DatasetRowSource::isNull(int col) const {
+  if (hook(col)) return variant(col).isNull();
   if (m_reading == Reading::Memory) return m_memory[static_cast<size_t>(col)].isNull(m_row);
   return m_readers[static_cast<size_t>(col)].isNull(m_row);
 }
 
 QByteArrayView DatasetRowSource::text(int col) const {
   const Field& f = m_fields[static_cast<size_t>(col)];
+  if (f.value) return keep(col, formatValue(variant(col), f.format).toUtf8());
   if (isTextType(f.type)) {
     if (m_reading == Reading::Server) return bytes(col);  // the stored UTF-8 itself
     return keep(col, m_memory[static_cast<size_t>(col)].text(m_row).toUtf8());
@@ -283,6 +293,7 @@ QByteArrayView DatasetRowSource::text(int col) const {
 }
 
 qint64 DatasetRowSource::integer(int col) const {
+  if (hook(col)) return variant(col).toLongLong();
   if (m_reading == Reading::Memory) return m_memory[static_cast<size_t>(col)].integer(m_row);
   return m_readers[static_cast<size_t>(col)].integer(m_row);
 }
@@ -302,6 +313,7 @@ QByteArrayView DatasetRowSource::decimalText(int col) const {
 
 double DatasetRowSource::decimal(int col) const {
   const Field& f = m_fields[static_cast<size_t>(col)];
+  if (f.value) return variant(col).toDouble();
   if (isIntegerType(f.type)) return static_cast<double>(integer(col));
   if (m_reading == Reading::Memory) {
     if (f.type == db::oid::Numeric || isFloatType(f.type)) return m_memory[static_cast<size_t>(col)].real(m_row);
@@ -316,6 +328,10 @@ double DatasetRowSource::decimal(int col) const {
 
 QDate DatasetRowSource::date(int col) const {
   const Field& f = m_fields[static_cast<size_t>(col)];
+  if (f.value) {
+    const QVariant v = variant(col);
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+  }
   if (m_reading == Reading::Server) {
     const QByteArrayView raw = bytes(col);
     if (f.type == db::oid::Date && raw.size() == 4) {
@@ -348,6 +364,7 @@ QTime DatasetRowSource::time(int col) const {
 }
 
 bool DatasetRowSource::boolean(int col) const {
+  if (hook(col)) return variant(col).toBool();
   if (m_reading == Reading::Server) {
     const QByteArrayView raw = bytes(col);
     return !raw.isEmpty() && raw[0] != 0;

@@ -23,6 +23,8 @@ struct ExportField {
   QString title;
   int width = 0;
   ValueFormat format = ValueFormat::Auto;
+  // The row's value when the dataset does not hold it (see GridColumn::value).
+  std::function<QVariant(int row)> value = {};
 };
 
 // The characters a spreadsheet column needs to be as wide as `pixels` on the screen (a
@@ -73,7 +75,9 @@ class DatasetRowSource : public exporting::RowSource {
     int index = -1;  // the dataset's column, -1 when it has none of that name
     unsigned int type = 0;
     ValueFormat format = ValueFormat::Auto;
+    std::function<QVariant(int row)> value;  // a value from outside the dataset
   };
+  const std::function<QVariant(int row)>& hook(int col) const { return m_fields[static_cast<size_t>(col)].value; }
   bool nextPage();
   void beginCursor();
   void endCursor() noexcept;

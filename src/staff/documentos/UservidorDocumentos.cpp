@@ -167,7 +167,9 @@ TPaginaDocs::TPaginaDocs(TServidorDados& dados, QWidget* parent) : QWidget(paren
                                  {.field = QStringLiteral("validade"),
                                   .title = kValidade,
                                   .width = 80,
-                                  .draw = [this](QPainter& p, const QRect& area, const QString&) { DesenhaValidade(p, area); }},
+                                  .format = ui::ValueFormat::Date,
+                                  .draw = [this](QPainter& p, const QRect& area, const QString&) { DesenhaValidade(p, area); },
+                                  .value = [this](int linha) { return ValidadeDaLinha(linha); }},
                                  {.field = QStringLiteral("ext"), .title = QStringLiteral("Tipo"), .width = 40}},
                                 this);
   DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
@@ -330,6 +332,13 @@ void TPaginaDocs::MostraServidor() {
   lbServidor->setToolTip(m_servidor);
 }
 
+QVariant TPaginaDocs::ValidadeDaLinha(int linha) const {
+  if (!sqlcondoc->isOpen() || linha < 0 || linha >= sqlcondoc->rowCount()) return {};
+  const int idgeral = CodigoGravado(sqlcondoc->value(linha, sqlcondoc->fieldIndex(QStringLiteral("idgeral"))));
+  const auto it = m_validades.constFind(idgeral);
+  return it == m_validades.cend() ? QVariant() : QVariant(*it);
+}
+
 void TPaginaDocs::TabDocsShow() {
   const int codigo = m_dados.Codigo();
   m_servidor = codigo > 0 ? QStringLiteral("Servidor: %1 - %2")
@@ -350,8 +359,7 @@ void TPaginaDocs::ListaDocumentos(const QString& filtro) {
 void TPaginaDocs::DesenhaValidade(QPainter& p, const QRect& area) {
   const int linha = DBGrid2->rowAt(area.center().y());
   if (linha < 0 || !sqlcondoc->isOpen() || linha >= sqlcondoc->rowCount()) return;
-  const int idgeral = CodigoGravado(sqlcondoc->value(linha, sqlcondoc->fieldIndex(QStringLiteral("idgeral"))));
-  const QDate validade = m_validades.value(idgeral);
+  const QDate validade = ValidadeDaLinha(linha).toDate();
   if (!validade.isValid()) return;
   switch (SituacaoValidade(validade, desktop::localDate())) {
     case TSituacaoValidade::Vencido:

@@ -127,6 +127,8 @@ class TPaginaDocs : public QWidget {
   QString m_nomeProposto = QStringLiteral("Documento");
   QString m_pastaExportacao;
   QHash<int, QDate> m_validades;  // `idgeral` → `validade` of the documents listed
+  // The validity of the list's row (null when it has none), as the cell draws and the export writes it.
+  QVariant ValidadeDaLinha(int linha) const;
   QString m_servidor;             // the header line's text, whole
 };
 

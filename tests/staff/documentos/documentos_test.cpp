@@ -14,6 +14,7 @@
 #include "platform/ui/waitnotice.h"
 #include "registries/utipodoc.h"
 #include "staff/documentos/UservidorDocumentos.h"
+#include "sheets.h"
 #include "support/files.h"
 #include "support/modal_helper.h"
 #include "support/tcp_proxy.h"
@@ -1128,6 +1129,8 @@ TEST_F(Validades, the_header_line_names_the_servant) {
 TEST_P(PortaoDocs, the_lists_export_is_gated_by_relatorio) {
   const Gate& c = GetParam();
   documento(maria, QStringLiteral("CERTIDÃO (NASCIMENTO)"));
+  documento(maria, QStringLiteral("ALVARÁ"));
+  sql(QStringLiteral("update docs set validade = '2027-03-31' where nome = 'ALVARÁ'"));
   pesquisar(QString());
   QStringList acoes = c.acoes;
   if (c.permitido) acoes << QStringLiteral("relatorio");
@@ -1138,7 +1141,15 @@ TEST_P(PortaoDocs, the_lists_export_is_gated_by_relatorio) {
   if (c.permitido) {
     EXPECT_TRUE(textosMensagens().isEmpty());
     ASSERT_TRUE(QFileInfo::exists(destino));
-    EXPECT_TRUE(QString::fromUtf8(test::readFile(destino)).contains(QStringLiteral("CERTIDÃO (NASCIMENTO)")));
+    // "Validade", drawn from beside the list, is written as the grid shows it.
+    const std::vector<QStringList> linhas = test::csvRows(destino);
+    ASSERT_EQ(linhas.size(), 3u);
+    const qsizetype nome = linhas[0].indexOf(QStringLiteral("Nome")), validade = linhas[0].indexOf(QStringLiteral("Validade"));
+    ASSERT_GE(validade, 0);
+    QStringList vistos;
+    for (size_t r = 1; r < linhas.size(); ++r) vistos << linhas[r].value(nome) + QStringLiteral(" ") + linhas[r].value(validade);
+    vistos.sort();
+    EXPECT_EQ(vistos, (QStringList{QStringLiteral("ALVARÁ 31/03/2027"), QStringLiteral("CERTIDÃO (NASCIMENTO) ")}));
   } else {
     EXPECT_EQ(textosMensagens(), QStringList{test::kSemAcesso});
     EXPECT_TRUE(dialogos.arquivos.empty()) << "no save dialog";
