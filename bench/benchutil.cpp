@@ -2,10 +2,13 @@
 
 #include <libpq-fe.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QWidget>
 #include <QWindow>
 
@@ -160,6 +163,26 @@ long long currentHeap() { return g_inUse.load(); }
 long long peakHeap() { return g_peak.load(); }
 
 long long currentRss() { return statusField("VmRSS:"); }
+
+QByteArray cameraPhoto(int width, int height, qsizetype bytes) {
+  QImage img(width, height, QImage::Format_RGB32);
+  QRandomGenerator rng(42);
+  for (int y = 0; y < img.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const int grao = static_cast<int>(rng.bounded(48));
+      line[x] = qRgb((x / 16 + grao) & 0xFF, (y / 12 + grao) & 0xFF, ((x + y) / 28 + grao) & 0xFF);
+    }
+  }
+  QByteArray jpeg;
+  for (int quality = 70; quality <= 100 && jpeg.size() < bytes; quality += 2) {
+    jpeg.clear();
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPEG", quality);
+  }
+  return jpeg;
+}
 
 void waitExposed(QWidget& window) {
   QElapsedTimer t;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -49,6 +50,10 @@ long long currentHeap();
 long long peakHeap();
 // Resident set size in bytes (Linux).
 long long currentRss();
+
+// A photo as a camera gives it: a JPEG of width × height of at least `bytes` (smooth shades with
+// grain, the quality raised until it is that large).
+QByteArray cameraPhoto(int width, int height, qsizetype bytes);
 
 // Runs the event loop until a window just shown is on screen, so that what it paints next is
 // really painted.

@@ -14,11 +14,9 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,27 +31,6 @@ constexpr int kLargura = 4000;
 constexpr int kAltura = 3000;
 constexpr double kMetaRazao = 1.3;
 constexpr double kMetaMiB = 60;
-
-// A photo as a camera gives it: a 12-megapixel JPEG of about 5 MB, smooth shades with grain.
-QByteArray fotoGrande(qsizetype bytes) {
-  QImage img(kLargura, kAltura, QImage::Format_RGB32);
-  QRandomGenerator rng(42);
-  for (int y = 0; y < img.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      const int grao = static_cast<int>(rng.bounded(48));
-      line[x] = qRgb((x / 16 + grao) & 0xFF, (y / 12 + grao) & 0xFF, ((x + y) / 28 + grao) & 0xFF);
-    }
-  }
-  QByteArray jpeg;
-  for (int quality = 70; quality <= 100 && jpeg.size() < bytes; quality += 2) {
-    jpeg.clear();
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPEG", quality);
-  }
-  return jpeg;
-}
 
 int inserir(PGconn* c, const char* apelido, const QByteArray& armazenada) {
   const char* values[] = {apelido, armazenada.isNull() ? nullptr : armazenada.constData()};
@@ -126,7 +103,7 @@ int main(int argc, char** argv) {
   bench::Modules modulos(banco.conninfo());
   if (!modulos.isOpen()) return 1;
   PGconn* raw = modulos.raw();
-  const QByteArray armazenada = image::encodePhoto(fotoGrande(5 * 1024 * 1024));
+  const QByteArray armazenada = image::encodePhoto(bench::cameraPhoto(kLargura, kAltura, 5 * 1024 * 1024));
   const int semFoto = inserir(raw, "SEMFOTO", QByteArray());
   const int comFoto = inserir(raw, "COMFOTO", armazenada);
   bench::settle(raw, "servidores");

@@ -20,11 +20,9 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
@@ -39,27 +37,6 @@ constexpr int kRuns = 21;
 
 constexpr int kLargura = 4000;
 constexpr int kAltura = 3000;
-
-// A photo as a camera gives it: a 12-megapixel JPEG of about 5 MB, smooth shades with grain.
-QByteArray fotoGrande(qsizetype bytes) {
-  QImage img(kLargura, kAltura, QImage::Format_RGB32);
-  QRandomGenerator rng(42);
-  for (int y = 0; y < img.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      const int grao = static_cast<int>(rng.bounded(48));
-      line[x] = qRgb((x / 16 + grao) & 0xFF, (y / 12 + grao) & 0xFF, ((x + y) / 28 + grao) & 0xFF);
-    }
-  }
-  QByteArray jpeg;
-  for (int quality = 70; quality <= 100 && jpeg.size() < bytes; quality += 2) {
-    jpeg.clear();
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPEG", quality);
-  }
-  return jpeg;
-}
 
 void preencher(PGconn* c, const QByteArray& foto) {
   bench::execOrDie(c, "insert into cargo (nome) select 'CARGO ' || i from generate_series(1, 300) i");
@@ -116,7 +93,7 @@ int main(int argc, char** argv) {
   bench::Modules modulos(banco.conninfo());
   if (!modulos.isOpen()) return 1;
   PGconn* raw = modulos.raw();  // one connection for both paths
-  const QByteArray foto = fotoGrande(5 * 1024 * 1024);
+  const QByteArray foto = bench::cameraPhoto(kLargura, kAltura, 5 * 1024 * 1024);
   preencher(raw, foto);
   PGresult* r = PQexec(raw, "select max(codigo) from servidores");
   const int codigo = QByteArray(PQgetvalue(r, 0, 0)).toInt();

@@ -9,6 +9,7 @@
 #include "platform/ui/keypreview.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
+#include "reports/telas.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,17 +25,12 @@
 
 namespace velorin::auditoria {
 
+using reports::campoData;
+using reports::comRotulo;
+
 namespace {
 
 constexpr int kBarra = 25;
-
-QVBoxLayout* comRotulo(const QString& texto, QWidget* campo) {
-  auto* v = new QVBoxLayout;
-  v->setSpacing(2);
-  v->addWidget(new QLabel(texto));
-  v->addWidget(campo);
-  return v;
-}
 
 QLineEdit* caixaCodigo(QWidget* parent, const QString& nome) {
   auto* e = new QLineEdit(parent);
@@ -73,11 +69,8 @@ TfrmAuditoria::TfrmAuditoria(QWidget* parent, const QString& pastaPrograma)
   lbPeriodo->setFont(ui::arialFont(17));
   ui::setColour(lbPeriodo, QPalette::WindowText, Qt::blue);
   filtros->addWidget(lbPeriodo);
-  DataInicial = new ui::DateBox(this);
-  DataInicial->setObjectName(QStringLiteral("DataInicial"));
-  DataFinal = new ui::DateBox(this);
-  DataFinal->setObjectName(QStringLiteral("DataFinal"));
-  for (ui::DateBox* d : {DataInicial, DataFinal}) d->setFixedWidth(112);
+  DataInicial = campoData(this, QStringLiteral("DataInicial"));
+  DataFinal = campoData(this, QStringLiteral("DataFinal"));
   filtros->addLayout(comRotulo(QStringLiteral("Data Inicial"), DataInicial));
   filtros->addLayout(comRotulo(QStringLiteral("Data Final"), DataFinal));
   edServidor = caixaCodigo(this, QStringLiteral("edServidor"));

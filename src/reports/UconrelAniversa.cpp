@@ -8,6 +8,7 @@
 #include "platform/ui/keypreview.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
+#include "reports/telas.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,37 +25,6 @@ namespace velorin::reports {
 namespace {
 
 constexpr int kBarra = 25;  // height of the top and bottom bands
-
-ui::DateBox* campoData(QWidget* parent, const QString& nome) {
-  auto* d = new ui::DateBox(parent);
-  d->setObjectName(nome);
-  d->setFixedWidth(112);
-  return d;
-}
-
-// The titles in a narrow face, at a size whose bold form fits each column's width (the header
-// measures them in bold), so that none is cut whatever face stands in for Arial Narrow.
-void titulosCabendo(QHeaderView* titulos) {
-  QFont f = ui::arialNarrowFont(13, false);
-  titulos->setFont(f);
-  const auto cabem = [titulos] {
-    for (int c = 0; c < titulos->count(); ++c)
-      if (titulos->sectionSizeHint(c) > titulos->sectionSize(c)) return false;
-    return true;
-  };
-  while (!cabem() && f.pixelSize() > 8) {
-    f.setPixelSize(f.pixelSize() - 1);
-    titulos->setFont(f);
-  }
-}
-
-QVBoxLayout* comRotulo(const QString& texto, QWidget* campo) {
-  auto* v = new QVBoxLayout;
-  v->setSpacing(2);
-  v->addWidget(new QLabel(texto));
-  v->addWidget(campo);
-  return v;
-}
 
 }  // namespace
 

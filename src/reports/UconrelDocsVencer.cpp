@@ -8,6 +8,7 @@
 #include "platform/ui/keypreview.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/window.h"
+#include "reports/telas.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -24,35 +25,6 @@ namespace velorin::reports {
 namespace {
 
 constexpr int kBarra = 25;  // height of the top and bottom bands
-
-QVBoxLayout* comRotulo(const QString& texto, QWidget* campo) {
-  auto* v = new QVBoxLayout;
-  v->setSpacing(2);
-  auto* l = new QLabel(texto);
-  l->setBuddy(campo);
-  v->addWidget(l);
-  v->addWidget(campo);
-  return v;
-}
-
-ui::DateBox* campoData(QWidget* parent, const QString& nome) {
-  auto* d = new ui::DateBox(parent);
-  d->setObjectName(nome);
-  d->setFixedWidth(112);
-  return d;
-}
-
-std::optional<int> chaveEscolhida(const ui::LookupCombo* combo) {
-  const QVariant v = combo->key();
-  if (!v.isValid() || v.isNull()) return std::nullopt;
-  return v.toInt();
-}
-
-void abre(db::Dataset& lista, const QString& sql) {
-  lista.close();
-  lista.setSql(sql);
-  lista.open();
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "core/Udmdados.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/window.h"
+#include "reports/telas.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -70,18 +71,6 @@ ui::LookupCombo* escolha(QWidget* parent, db::Dataset& lista, const QString& nom
   c->setObjectName(nome);
   c->setGeometry(left, top, 368, 23);
   return c;
-}
-
-void abre(db::Dataset& lista, const QString& sql) {
-  lista.close();
-  lista.setSql(sql);
-  lista.open();
-}
-
-std::optional<int> chaveEscolhida(const ui::LookupCombo* combo) {
-  const QVariant v = combo->key();
-  if (!v.isValid() || v.isNull()) return std::nullopt;
-  return v.toInt();
 }
 
 }  // namespace
