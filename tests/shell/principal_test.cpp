@@ -14,6 +14,7 @@
 #include "shell/ferramentas.h"
 #include "support/fake_clock.h"
 #include "support/mensagem_recorder.h"
+#include "support/contrast.h"
 #include "support/modal_helper.h"
 #include "support/prompt_recorder.h"
 #include "support/modules.h"
@@ -215,37 +216,6 @@ TEST_F(PrincipalTest, the_page_marker_follows_the_sections_with_the_223_quirk) {
   EXPECT_EQ(frm->Page->currentWidget(), frm->Tabcadastro);
 }
 
-// The WCAG contrast ratio of two colours: 1 for one colour, 21 for black on white.
-double contraste(const QColor& a, const QColor& b) {
-  const auto luminancia = [](const QColor& c) {
-    const auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
-  };
-  const double la = luminancia(a), lb = luminancia(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// A button as the window shows it. The bar's background runs from top to bottom, so each row's
-// most frequent colour is the background there; the text or picture is what stands apart from it.
-struct Aparencia {
-  QColor fundo;      // the background at the top
-  int legiveis = 0;  // pixels that contrast 4.5:1 or more with their row's background
-};
-Aparencia aparencia(const QImage& imagem) {
-  Aparencia a;
-  for (int y = 0; y < imagem.height(); ++y) {
-    QHash<QRgb, int> contagem;
-    for (int x = 0; x < imagem.width(); ++x) ++contagem[imagem.pixel(x, y)];
-    QRgb fundo = imagem.pixel(0, y);
-    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
-      if (it.value() > contagem.value(fundo)) fundo = it.key();
-    if (y == 0) a.fundo = QColor(fundo);
-    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
-      if (contraste(QColor(it.key()), QColor(fundo)) >= 4.5) a.legiveis += it.value();
-  }
-  return a;
-}
-
 TEST_F(PrincipalTest, the_top_bar_keeps_its_text_and_picture_readable_under_the_pointer_and_pressed) {
   mostrar();
   for (QToolButton* b : {frm->btCadastro, frm->btRelatorio, frm->btServicos, frm->btMenu}) {
@@ -256,21 +226,21 @@ TEST_F(PrincipalTest, the_top_bar_keeps_its_text_and_picture_readable_under_the_
     };
     QTest::mouseMove(frm->Page);
     ASSERT_TRUE(waitFor([&] { return !b->underMouse(); }));
-    const Aparencia normal = aparencia(foto());
+    const velorin::test::Appearance normal = velorin::test::appearance(foto(), 4.5);
     QTest::mouseMove(b);
     ASSERT_TRUE(waitFor([&] { return b->underMouse(); }));
-    const Aparencia sobre = aparencia(foto());
+    const velorin::test::Appearance sobre = velorin::test::appearance(foto(), 4.5);
     QTest::mousePress(b, Qt::LeftButton);
     ASSERT_TRUE(b->isDown());
-    const Aparencia pressionado = aparencia(foto());
+    const velorin::test::Appearance pressionado = velorin::test::appearance(foto(), 4.5);
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-10, -10));  // released outside: no click
     // The text or picture stands out at rest, and keeps at least half of that under the pointer
     // and pressed.
-    ASSERT_GE(normal.legiveis, 60) << "at rest, on " << normal.fundo.name().toStdString();
+    ASSERT_GE(normal.readable, 60) << "at rest, on " << normal.background.name().toStdString();
     for (const auto& [estado, a] : {std::pair{"hover", sobre}, std::pair{"pressed", pressionado}})
-      EXPECT_GE(a.legiveis, normal.legiveis / 2) << estado << " on " << a.fundo.name().toStdString();
-    EXPECT_NE(sobre.fundo, normal.fundo) << "the pointer still shows on the button";
-    EXPECT_NE(pressionado.fundo, sobre.fundo) << "and so does a press";
+      EXPECT_GE(a.readable, normal.readable / 2) << estado << " on " << a.background.name().toStdString();
+    EXPECT_NE(sobre.background, normal.background) << "the pointer still shows on the button";
+    EXPECT_NE(pressionado.background, sobre.background) << "and so does a press";
   }
   EXPECT_FALSE(frm->PMenu->isVisible());
 }

@@ -15,6 +15,7 @@
 #include "staff/documentos/UservidorDocumentos.h"
 #include "staff/cadastro/UservidorHistorico.h"
 #include "staff/cadastro/UservidorLogin.h"
+#include "support/contrast.h"
 #include "support/modal_helper.h"
 #include "support/widget_input.h"
 
@@ -379,38 +380,6 @@ TEST_F(Tela, closing_from_another_page_shows_the_register_page_first) {
   EXPECT_FALSE(frm->isVisible());
 }
 
-// The WCAG contrast ratio of two colours: 1 for one colour, 21 for black on white.
-double contraste(const QColor& a, const QColor& b) {
-  const auto luminancia = [](const QColor& c) {
-    const auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
-  };
-  const double la = luminancia(a), lb = luminancia(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// A button as the window shows it: its background (the most frequent colour of its top row)
-// and the pixels of its text, those that contrast 2.5:1 or more with the background of their row
-// (white bold on the bars' green is 2.8:1).
-struct Aparencia {
-  QColor fundo;
-  int legiveis = 0;
-};
-Aparencia aparencia(const QImage& imagem) {
-  Aparencia a;
-  for (int y = 0; y < imagem.height(); ++y) {
-    QHash<QRgb, int> contagem;
-    for (int x = 0; x < imagem.width(); ++x) ++contagem[imagem.pixel(x, y)];
-    QRgb fundo = imagem.pixel(0, y);
-    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
-      if (it.value() > contagem.value(fundo)) fundo = it.key();
-    if (y == 0) a.fundo = QColor(fundo);
-    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
-      if (contraste(QColor(it.key()), QColor(fundo)) >= 2.5) a.legiveis += it.value();
-  }
-  return a;
-}
-
 TEST_F(Tela, the_title_bar_buttons_stay_readable_under_the_pointer_and_pressed) {
   conceder();
   abrir();
@@ -422,19 +391,19 @@ TEST_F(Tela, the_title_bar_buttons_stay_readable_under_the_pointer_and_pressed) 
     };
     QTest::mouseMove(frm->PageControl);
     ASSERT_TRUE(test::waitFor([&] { return !b->underMouse(); }));
-    const Aparencia normal = aparencia(foto());
+    const test::Appearance normal = test::appearance(foto(), 2.5);
     QTest::mouseMove(b);
     ASSERT_TRUE(test::waitFor([&] { return b->underMouse(); }));
-    const Aparencia sobre = aparencia(foto());
+    const test::Appearance sobre = test::appearance(foto(), 2.5);
     QTest::mousePress(b, Qt::LeftButton);
     ASSERT_TRUE(b->isDown());
-    const Aparencia pressionado = aparencia(foto());
+    const test::Appearance pressionado = test::appearance(foto(), 2.5);
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-10, -10));  // released outside: no click
-    ASSERT_GE(normal.legiveis, 40) << "at rest, on " << normal.fundo.name().toStdString();
+    ASSERT_GE(normal.readable, 40) << "at rest, on " << normal.background.name().toStdString();
     for (const auto& [estado, a] : {std::pair{"hover", sobre}, std::pair{"pressed", pressionado}})
-      EXPECT_GE(a.legiveis, normal.legiveis / 2) << estado << " on " << a.fundo.name().toStdString();
-    EXPECT_NE(sobre.fundo, normal.fundo) << "the pointer still shows on the button";
-    EXPECT_NE(pressionado.fundo, sobre.fundo) << "and so does a press";
+      EXPECT_GE(a.readable, normal.readable / 2) << estado << " on " << a.background.name().toStdString();
+    EXPECT_NE(sobre.background, normal.background) << "the pointer still shows on the button";
+    EXPECT_NE(pressionado.background, sobre.background) << "and so does a press";
   }
   EXPECT_EQ(frm->PageControl->currentWidget(), frm->TabCadastro) << "no button was clicked";
 }
