@@ -271,13 +271,25 @@ YML
     tail -n 30 "$dir"/node*/patroni.log >&2
     die "o grupo não elegeu um primário"
   fi
-  # Both standbys streaming, one of them synchronous.
-  local limit=$(( $(date +%s) + 90 )) want=$(( n_nodes - 1 )) got=""
+  # Both standbys streaming, one of them synchronous. A node whose Patroni gave up meanwhile (a
+  # node that lost the race to bootstrap the cluster on a loaded machine ends with "Failed to
+  # bootstrap cluster") is started again, and then joins as a standby of the leader.
+  local limit=$(( $(date +%s) + 90 )) want=$(( n_nodes - 1 )) got="" k
+  declare -A restarts=()
   while [ "$(date +%s)" -lt "$limit" ]; do
     got=$(node_sql "${leader%% *}" "select count(*) filter (where state = 'streaming'),
                                          count(*) filter (where sync_state = 'sync') from pg_stat_replication" || true)
     [ "$got" = "$want|1" ] && break
     [ "$want" -eq 0 ] && break
+    for k in "${names[@]}"; do
+      if ! alive "$dir/$k/patroni.pid" && [ "${restarts[$k]:-0}" -lt 2 ]; then
+        restarts[$k]=$(( ${restarts[$k]:-0} + 1 ))
+        log "o Patroni de $k parou; iniciado de novo (vez ${restarts[$k]})"
+        mv -f "$dir/$k/patroni.log" "$dir/$k/patroni.log.${restarts[$k]}" 2>/dev/null || true
+        rm -rf "$dir/$k/data.failed"
+        start_node "$k"
+      fi
+    done
     sleep 0.2
   done
   if [ "$want" -gt 0 ] && [ "$got" != "$want|1" ]; then
