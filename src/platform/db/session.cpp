@@ -362,7 +362,6 @@ void Session::open(const ConnectionParams& params) {
   // Statements are sent without blocking; their answers are awaited in await().
   PQsetnonblocking(conn, 1);
   m_conn = conn;
-  m_backendPid = PQbackendPID(conn);
   m_writeXid.clear();
   m_server = QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(conn)), QString::fromUtf8(PQport(conn)));
   Q_EMIT afterConnect();

@@ -147,9 +147,6 @@ class Session : public QObject {
   void cancel();
   void setCancelDeadline(std::chrono::milliseconds d) { m_cancelDeadline = d; }
   std::chrono::milliseconds cancelDeadline() const { return m_cancelDeadline; }
-  // The process number the server gave at connection, or the last one once it is gone. Behind
-  // a transaction pooler it names no server process: shown, never acted on.
-  int backendPid() const { return m_backendPid; }
   // The server of the current connection ("host:port"), or of the last one once it is gone.
   const QString& server() const { return m_server; }
 
@@ -268,7 +265,6 @@ class Session : public QObject {
   bool m_busy = false;
   bool m_cancelRequested = false;
   std::chrono::milliseconds m_cancelDeadline{3000};
-  int m_backendPid = 0;
   QString m_server;
   WritePrefix m_writePrefix;
   QString m_writeXid;

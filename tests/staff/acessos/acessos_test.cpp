@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+
 #include <iterator>
 
 #include <QApplication>
@@ -693,7 +695,7 @@ class OutroPosto {
     });
     return core::Permite(tela, acao);
   }
-  int processo() const { return m_dados->DataBase.backendPid(); }
+  int processo() const { return PQbackendPID(m_dados->DataBase.handle()); }
 
  private:
   std::unique_ptr<core::TDmdados> m_dados;
@@ -704,7 +706,7 @@ TEST_F(Acessos, a_right_changed_here_counts_at_the_next_check_of_a_user_logged_i
   conceder();
   conceder(beto, QStringLiteral("frmCargo"), {core::Acao::Abrir});
   OutroPosto posto(database->params(), beto);
-  ASSERT_NE(posto.processo(), dados->DataBase.backendPid()) << "a session of its own";
+  ASSERT_NE(posto.processo(), PQbackendPID(dados->DataBase.handle())) << "a session of its own";
   ASSERT_TRUE(posto.permite(QStringLiteral("frmCargo"), core::Acao::Abrir));
   ASSERT_FALSE(posto.permite(QStringLiteral("frmCargo"), core::Acao::Excluir));
   mensagens.clear();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -136,7 +137,10 @@ TEST_P(ConflitoNaQueda, what_was_typed_stays_on_screen_and_f2_stores_it) {
   digitar(QStringLiteral("bairro"), QStringLiteral("VILA NOVA"));
   ASSERT_TRUE(cad()->btSalvar->isEnabled());
 
-  const int processo = dados->DataBase.backendPid();
+  int religou = 0;
+  const QMetaObject::Connection aoReligar =
+      QObject::connect(&dados->DataBase, &db::Session::afterConnect, [&religou] { ++religou; });
+  const auto solta = qScopeGuard([&aoReligar] { QObject::disconnect(aoReligar); });
   test::endBackend(*session, dados->DataBase);
   sql(QString::fromUtf8(c.outroClerk), {{QStringLiteral("c"), db::Param::integer(codigo)}});
   if (c.comF2) {
@@ -146,7 +150,7 @@ TEST_P(ConflitoNaQueda, what_was_typed_stays_on_screen_and_f2_stores_it) {
   } else {
     dados->TConexao.start(1);  // the watch's next tick
   }
-  ASSERT_TRUE(test::waitFor([&] { return dados->DataBase.isOpen() && dados->DataBase.backendPid() != processo; }));
+  ASSERT_TRUE(test::waitFor([&] { return religou > 0 && dados->DataBase.isOpen(); }));
   dados->TConexao.stop();
   ASSERT_TRUE(test::waitFor([&] { return cad()->DBEditNome->text() == QStringLiteral("MARIA DIGITADA"); }))
       << "the typed name was dropped";

@@ -47,6 +47,8 @@
 
 #include <atomic>
 #include <functional>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -735,11 +737,15 @@ TEST_F(Documentos, a_named_pipe_is_refused_without_holding_the_window) {
   inserir(QStringLiteral("tipo_docs"), QStringLiteral("RG"));
   const QString canal = pasta.filePath(QStringLiteral("canal.pdf"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(canal).constData(), 0600), 0);
-  // Should the program wait on the pipe, a writer comes after three seconds and ends the wait,
-  // so that the test fails instead of hanging.
-  std::atomic<bool> parar{false}, socorreu{false};
+  // Should the program wait on the pipe, a writer comes once three seconds pass without the
+  // attach ending, and ends the wait, so that the test fails instead of hanging.
+  std::mutex m;
+  std::condition_variable fim;
+  bool terminou = false;
+  std::atomic<bool> socorreu{false};
   std::thread escritor([&] {
-    for (int i = 0; i < 300 && !parar; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::unique_lock<std::mutex> trava(m);
+    if (fim.wait_for(trava, std::chrono::seconds(3), [&] { return terminou; })) return;
     const int fd = ::open(QFile::encodeName(canal).constData(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) {
       socorreu = true;
@@ -747,7 +753,11 @@ TEST_F(Documentos, a_named_pipe_is_refused_without_holding_the_window) {
     }
   });
   anexar(QStringLiteral("RG"), canal);
-  parar = true;
+  {
+    const std::lock_guard<std::mutex> trava(m);
+    terminou = true;
+  }
+  fim.notify_one();
   escritor.join();
   EXPECT_FALSE(socorreu) << "the window waited on the pipe";
   EXPECT_EQ(documentos(), 0);
