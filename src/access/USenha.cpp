@@ -44,6 +44,26 @@ class ValidadorMaiusculas : public QValidator {
   int m_maximo;
 };
 
+// The title band of the password dialogs, and its close button.
+QLabel* FaixaTitulo(QWidget* dialogo) {
+  QLabel* titulo = ui::colourBand(dialogo, QRect(0, 0, 288, 27));
+  titulo->setObjectName(QStringLiteral("PTitulo"));
+  titulo->setFont(ui::arialFont(15));
+  titulo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  titulo->setText(QStringLiteral("  Adicionar ou Alterar Senha"));
+  return titulo;
+}
+
+QToolButton* BotaoFechar(QLabel* titulo) {
+  auto* b = new QToolButton(titulo);
+  b->setObjectName(QStringLiteral("btFechar"));
+  b->setGeometry(258, 0, 30, 27);
+  b->setAutoRaise(true);
+  b->setIcon(QIcon(ui::whiteCross(16)));
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
 }  // namespace
 
 void ConfigurarCaixaSenha(QLineEdit* caixa, int maximo) {
@@ -61,18 +81,8 @@ TfrmSenhaAtual::TfrmSenhaAtual(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
   setObjectName(QStringLiteral("frmSenhaAtual"));
   setFixedSize(288, 176);
 
-  PTitulo = ui::colourBand(this, QRect(0, 0, 288, 27));
-  PTitulo->setObjectName(QStringLiteral("PTitulo"));
-  PTitulo->setFont(ui::arialFont(15));
-  PTitulo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  PTitulo->setText(QStringLiteral("  Adicionar ou Alterar Senha"));
-
-  btFechar = new QToolButton(PTitulo);
-  btFechar->setObjectName(QStringLiteral("btFechar"));
-  btFechar->setGeometry(258, 0, 30, 27);
-  btFechar->setAutoRaise(true);
-  btFechar->setIcon(QIcon(ui::whiteCross(16)));
-  btFechar->setFocusPolicy(Qt::NoFocus);
+  PTitulo = FaixaTitulo(this);
+  btFechar = BotaoFechar(PTitulo);
 
   lbSenha = new QLabel(QStringLiteral("Informe a Senha Atual "), this);
   lbSenha->setFont(ui::arialFont(13, false));
@@ -105,18 +115,8 @@ TfrmSenhaAlterar::TfrmSenhaAlterar(QWidget* parent)
   setObjectName(QStringLiteral("frmSenhaAlterar"));
   setFixedSize(288, 252);
 
-  PTitulo = ui::colourBand(this, QRect(0, 0, 288, 27));
-  PTitulo->setObjectName(QStringLiteral("PTitulo"));
-  PTitulo->setFont(ui::arialFont(15));
-  PTitulo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  PTitulo->setText(QStringLiteral("  Adicionar ou Alterar Senha"));
-
-  btFechar = new QToolButton(PTitulo);
-  btFechar->setObjectName(QStringLiteral("btFechar"));
-  btFechar->setGeometry(258, 0, 30, 27);
-  btFechar->setAutoRaise(true);
-  btFechar->setIcon(QIcon(ui::whiteCross(16)));
-  btFechar->setFocusPolicy(Qt::NoFocus);
+  PTitulo = FaixaTitulo(this);
+  btFechar = BotaoFechar(PTitulo);
 
   const auto rotulo = [this](const QString& texto, int y) {
     auto* l = new QLabel(texto, this);

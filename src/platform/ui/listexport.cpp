@@ -15,11 +15,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <optional>
 
 namespace velorin::ui {
@@ -42,20 +39,6 @@ const QString kCursor = QStringLiteral("velorin_exportacao");
 // The progress box shows once an export has taken this long.
 constexpr qint64 kProgressAfterMs = 2000;
 constexpr int kProgressEvery = 500;
-
-const QDate kPgEpoch(2000, 1, 1);
-constexpr qint64 kUsecPerDay = Q_INT64_C(86400000000);
-
-template <typename T>
-T bigEndian(const char* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::little) {
-    if constexpr (sizeof(T) == 4) v = static_cast<T>(__builtin_bswap32(static_cast<quint32>(v)));
-    if constexpr (sizeof(T) == 8) v = static_cast<T>(__builtin_bswap64(static_cast<quint64>(v)));
-  }
-  return v;
-}
 
 bool isTextType(unsigned int type) {
   switch (type) {
@@ -119,20 +102,6 @@ QByteArray shortest(double v) {
   char buffer[32];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
   return ec == std::errc() ? QByteArray(buffer, end - buffer) : QByteArray::number(v, 'g', 17);
-}
-
-// The server's microseconds since 2000-01-01, as a local day and time; nothing for ±infinity.
-std::optional<QDateTime> momentOf(qint64 usec, bool utc) {
-  if (usec == std::numeric_limits<qint64>::max() || usec == std::numeric_limits<qint64>::min()) return std::nullopt;
-  qint64 days = usec / kUsecPerDay;
-  qint64 rest = usec % kUsecPerDay;
-  if (rest < 0) {
-    rest += kUsecPerDay;
-    --days;
-  }
-  const QDateTime t(kPgEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest / 1000)));
-  if (!utc) return t;
-  return QDateTime(t.date(), t.time(), Qt::UTC).toLocalTime();
 }
 
 QString& rememberedFolder() {
@@ -319,10 +288,7 @@ double DatasetRowSource::decimal(int col) const {
     if (f.type == db::oid::Numeric || isFloatType(f.type)) return m_memory[static_cast<size_t>(col)].real(m_row);
     return RowSource::decimal(col);
   }
-  const QByteArrayView raw = bytes(col);
-  if (f.type == db::oid::Float8 && raw.size() == 8) return std::bit_cast<double>(bigEndian<quint64>(raw.data()));
-  if (f.type == db::oid::Float4 && raw.size() == 4)
-    return static_cast<double>(std::bit_cast<float>(bigEndian<quint32>(raw.data())));
+  if (isFloatType(f.type)) return m_readers[static_cast<size_t>(col)].real(m_row);
   return RowSource::decimal(col);
 }
 
@@ -332,18 +298,7 @@ QDate DatasetRowSource::date(int col) const {
     const QVariant v = variant(col);
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
   }
-  if (m_reading == Reading::Server) {
-    const QByteArrayView raw = bytes(col);
-    if (f.type == db::oid::Date && raw.size() == 4) {
-      const qint32 days = bigEndian<qint32>(raw.data());
-      if (days == std::numeric_limits<qint32>::max() || days == std::numeric_limits<qint32>::min()) return {};
-      return kPgEpoch.addDays(days);
-    }
-    if (isMomentType(f.type) && raw.size() == 8) {
-      const std::optional<QDateTime> t = momentOf(bigEndian<qint64>(raw.data()), f.type == db::oid::Timestamptz);
-      return t ? t->date() : QDate();
-    }
-  } else if (f.type == db::oid::Date) {
+  if (m_reading == Reading::Memory && f.type == db::oid::Date) {
     // The day's text is read without a QVariant for the rows of the result.
     return ex::TextRowSource::parseDate(m_memory[static_cast<size_t>(col)].text(m_row).toLatin1());
   }
@@ -352,13 +307,6 @@ QDate DatasetRowSource::date(int col) const {
 }
 
 QTime DatasetRowSource::time(int col) const {
-  const Field& f = m_fields[static_cast<size_t>(col)];
-  if (m_reading == Reading::Server && isMomentType(f.type)) {
-    const QByteArrayView raw = bytes(col);
-    if (raw.size() != 8) return QTime(0, 0);
-    const std::optional<QDateTime> t = momentOf(bigEndian<qint64>(raw.data()), f.type == db::oid::Timestamptz);
-    return t ? t->time() : QTime(0, 0);
-  }
   const QVariant v = variant(col);
   return v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : QTime(0, 0);
 }
