@@ -387,12 +387,17 @@ void Tfrmprincipal::FormActivate() {
   setWindowTitle(QStringLiteral("VELORIN | MENU"));
   AtualizarRotulos();
   lbIP->clear();
-  // Back from a screen that may have changed a validity.
-  if (m_mostrada) AtualizarVencimentos();
+  // Back from a screen that may have changed a validity: counted again once a minute at most
+  // (the window is activated at every switch between windows), and on a new day.
+  const QDateTime agora = desktop::localNow();
+  if (m_mostrada && (!m_vencimentosContados.isValid() || m_vencimentosContados.date() != agora.date() ||
+                     m_vencimentosContados.secsTo(agora) >= 60))
+    AtualizarVencimentos();
 }
 
 void Tfrmprincipal::AtualizarVencimentos() {
   // A hint, never a question: without the right, or when the server cannot tell, it is not shown.
+  m_vencimentosContados = desktop::localNow();
   int n = 0;
   try {
     if (core::DmControle && core::Dmdados && core::DmControle->VerificaAcesso(reports::TelaDocsVencer, core::Acao::Abrir))

@@ -3,6 +3,7 @@
 #include "shell/ferramentas.h"
 
 #include <QAbstractScrollArea>
+#include <QDateTime>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -160,6 +161,7 @@ class Tfrmprincipal : public QMainWindow {
                             const std::function<QString()>& texto);
 
   bool m_mostrada = false;
+  QDateTime m_vencimentosContados;  // when the status line's count was last read
 };
 
 // The main window of the running program (null before its creation and after its end).

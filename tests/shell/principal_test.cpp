@@ -609,6 +609,30 @@ INSTANTIATE_TEST_SUITE_P(
         CasoVencimentos{"without_the_right_no_line", {0, 1, 2}, false, {}}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// The main window is activated at every switch between windows: the count is read again once a
+// minute at most, not at each switch.
+TEST_F(PrincipalTest, switching_back_to_the_main_window_counts_again_once_a_minute_at_most) {
+  relogio.set(QDateTime(kInicio, QTime(12, 0)));
+  permitir(ana, QStringLiteral("frmDocsVencer"));
+  mostrar();
+  ASSERT_FALSE(frm->lbVencimentos->isVisible());
+  sql(QStringLiteral("insert into docs (idsvr, nome, ext, validade) values (:s, 'CNH', '.pdf', :v)"),
+      {{QStringLiteral("s"), Param::integer(ana)}, {QStringLiteral("v"), Param::date(kInicio.addDays(3))}});
+  QWidget outra;
+  const auto voltar = [&] {
+    outra.show();
+    outra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+  };
+  voltar();
+  EXPECT_FALSE(frm->lbVencimentos->isVisible()) << "not read again within the minute";
+  relogio.advanceSeconds(61);
+  voltar();
+  EXPECT_EQ(frm->lbVencimentos->text(), QStringLiteral("1 documentos vencem em 30 dias"));
+}
+
 TEST_F(PrincipalTest, a_click_on_the_status_line_opens_the_list_and_its_count_follows) {
   const int doc = sql(QStringLiteral("insert into docs (idsvr, nome, ext, validade) values (:s, 'CNH', '.pdf', :v)"
                                      " returning idgeral"),
