@@ -25,7 +25,6 @@
 
 namespace velorin::auditoria {
 
-using reports::campoData;
 using reports::comRotulo;
 
 namespace {
@@ -65,14 +64,7 @@ TfrmAuditoria::TfrmAuditoria(QWidget* parent, const QString& pastaPrograma)
   auto* filtros = new QHBoxLayout;
   filtros->setContentsMargins(10, 4, 10, 4);
   filtros->setSpacing(12);
-  auto* lbPeriodo = new QLabel(QStringLiteral("Período"), this);
-  lbPeriodo->setFont(ui::arialFont(17));
-  ui::setColour(lbPeriodo, QPalette::WindowText, Qt::blue);
-  filtros->addWidget(lbPeriodo);
-  DataInicial = campoData(this, QStringLiteral("DataInicial"));
-  DataFinal = campoData(this, QStringLiteral("DataFinal"));
-  filtros->addLayout(comRotulo(QStringLiteral("Data Inicial"), DataInicial));
-  filtros->addLayout(comRotulo(QStringLiteral("Data Final"), DataFinal));
+  reports::AdicionaPeriodo(filtros, this, DataInicial, DataFinal, QStringLiteral("DataFinal"));
   edServidor = caixaCodigo(this, QStringLiteral("edServidor"));
   edServidor->setToolTip(QStringLiteral("Código do servidor de quem são os dados"));
   edUsuario = caixaCodigo(this, QStringLiteral("edUsuario"));

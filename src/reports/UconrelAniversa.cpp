@@ -81,23 +81,11 @@ TfrmAniversariantes::TfrmAniversariantes(QWidget* parent, const QString& pastaPr
   auto* periodo = new QHBoxLayout(PageIncial);
   periodo->setContentsMargins(10, 4, 10, 4);
   periodo->setSpacing(12);
-  auto* lbPeriodo = new QLabel(QStringLiteral("Período"), PageIncial);
-  lbPeriodo->setFont(ui::arialFont(17));
-  ui::setColour(lbPeriodo, QPalette::WindowText, Qt::blue);
-  periodo->addWidget(lbPeriodo);
-  DataInicial = campoData(PageIncial, QStringLiteral("DataInicial"));
-  Datafinal = campoData(PageIncial, QStringLiteral("Datafinal"));
-  periodo->addLayout(comRotulo(QStringLiteral("Data Inicial"), DataInicial));
-  periodo->addLayout(comRotulo(QStringLiteral("Data Final"), Datafinal));
+  AdicionaPeriodo(periodo, PageIncial, DataInicial, Datafinal, QStringLiteral("Datafinal"));
   ckIgnorarAno = new QCheckBox(QStringLiteral("Ignorar o ano"), PageIncial);
   ckIgnorarAno->setObjectName(QStringLiteral("ckIgnorarAno"));
   ckIgnorarAno->setToolTip(QStringLiteral("Lista os aniversários do período pelo dia e mês"));
-  {
-    auto* v = new QVBoxLayout;
-    v->addStretch(1);
-    v->addWidget(ckIgnorarAno);
-    periodo->addLayout(v);
-  }
+  AdicionaAoPe(periodo, ckIgnorarAno);
   periodo->addStretch(1);
   BitBtn2 = new QPushButton(QStringLiteral("Buscar"), PageIncial);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));

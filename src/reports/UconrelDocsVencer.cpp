@@ -97,25 +97,13 @@ TfrmDocsVencer::TfrmDocsVencer(QWidget* parent, const QString& pastaPrograma)
   grade->setContentsMargins(10, 4, 10, 6);
   grade->setHorizontalSpacing(12);
   grade->setVerticalSpacing(4);
-  auto* lbPeriodo = new QLabel(QStringLiteral("Período"), cabecalho);
-  lbPeriodo->setFont(ui::arialFont(17));
-  ui::setColour(lbPeriodo, QPalette::WindowText, Qt::blue);
-  DataInicial = campoData(cabecalho, QStringLiteral("DataInicial"));
-  Datafinal = campoData(cabecalho, QStringLiteral("Datafinal"));
+  auto* periodo = new QHBoxLayout;
+  periodo->setSpacing(12);
+  AdicionaPeriodo(periodo, cabecalho, DataInicial, Datafinal, QStringLiteral("Datafinal"));
   ckSomenteVencidos = new QCheckBox(QStringLiteral("Somente vencidos"), cabecalho);
   ckSomenteVencidos->setObjectName(QStringLiteral("ckSomenteVencidos"));
   ckSomenteVencidos->setToolTip(QStringLiteral("Os documentos cuja validade já passou, qualquer que seja o período"));
-  auto* periodo = new QHBoxLayout;
-  periodo->setSpacing(12);
-  periodo->addWidget(lbPeriodo);
-  periodo->addLayout(comRotulo(QStringLiteral("Data Inicial"), DataInicial));
-  periodo->addLayout(comRotulo(QStringLiteral("Data Final"), Datafinal));
-  {
-    auto* v = new QVBoxLayout;
-    v->addStretch(1);
-    v->addWidget(ckSomenteVencidos);
-    periodo->addLayout(v);
-  }
+  AdicionaAoPe(periodo, ckSomenteVencidos);
   periodo->addStretch(1);
   BitBtn2 = new QPushButton(QStringLiteral("Buscar"), cabecalho);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));

@@ -5,6 +5,7 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/window.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -26,6 +27,25 @@ ui::DateBox* campoData(QWidget* parent, const QString& nome) {
   d->setObjectName(nome);
   d->setFixedWidth(112);
   return d;
+}
+
+void AdicionaPeriodo(QHBoxLayout* linha, QWidget* parent, ui::DateBox*& inicial, ui::DateBox*& final,
+                     const QString& nomeFinal) {
+  auto* lbPeriodo = new QLabel(QStringLiteral("Período"), parent);
+  lbPeriodo->setFont(ui::arialFont(17));
+  ui::setColour(lbPeriodo, QPalette::WindowText, Qt::blue);
+  linha->addWidget(lbPeriodo);
+  inicial = campoData(parent, QStringLiteral("DataInicial"));
+  final = campoData(parent, nomeFinal);
+  linha->addLayout(comRotulo(QStringLiteral("Data Inicial"), inicial));
+  linha->addLayout(comRotulo(QStringLiteral("Data Final"), final));
+}
+
+void AdicionaAoPe(QHBoxLayout* linha, QWidget* campo) {
+  auto* v = new QVBoxLayout;
+  v->addStretch(1);
+  v->addWidget(campo);
+  linha->addLayout(v);
 }
 
 std::optional<int> chaveEscolhida(const ui::LookupCombo* combo) {

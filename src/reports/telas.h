@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QHeaderView;
 class QVBoxLayout;
 class QWidget;
@@ -26,6 +27,13 @@ namespace velorin::reports {
 QVBoxLayout* comRotulo(const QString& texto, QWidget* campo);
 // A date box of the width the period boxes have.
 ui::DateBox* campoData(QWidget* parent, const QString& nome);
+// Appends to `linha` what opens a period search: "Período", "Data Inicial" and "Data Final"
+// (their boxes named DataInicial and `nomeFinal`).
+void AdicionaPeriodo(QHBoxLayout* linha, QWidget* parent, ui::DateBox*& inicial, ui::DateBox*& final,
+                     const QString& nomeFinal);
+// Appends `campo` to `linha` at the foot of the captioned boxes beside it (an option box).
+void AdicionaAoPe(QHBoxLayout* linha, QWidget* campo);
+
 // The key of the entry chosen in a list; none when nothing is chosen.
 std::optional<int> chaveEscolhida(const ui::LookupCombo* combo);
 // Opens a list's dataset on `sql`, closing what it held.
