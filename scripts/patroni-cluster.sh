@@ -96,7 +96,11 @@ launch() {  # launch PIDFILE LOG program args…
   local pidfile=$1 logfile=$2; shift 2
   : >"$logfile"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$logfile"
+  # Started from its own folder: the caller's may be closed to the server user (a checkout in a
+  # private temporary folder), and Patroni's worker processes go back to the folder they were
+  # started in.
   setsid bash -c 'pidfile=$1 logfile=$2; shift 2
+    cd "$(dirname "$pidfile")" || exit 1
     exec </dev/null >>"$logfile" 2>&1
     if [ "$(id -u)" -eq 0 ]; then exec runuser -u postgres -- bash -c '\''echo $$ >"$0"; exec "$@"'\'' "$pidfile" "$@"
     else echo $$ >"$pidfile"; exec "$@"; fi' _ "$pidfile" "$logfile" "$@" &
